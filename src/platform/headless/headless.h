@@ -1,0 +1,24 @@
+#pragma once
+// Controls of the headless backend, for tests and the capture tool: the clock and the
+// audio device move only when the caller says so, and frames are read back from GL.
+#include <cstdint>
+#include <vector>
+
+// Sets the value platformTicks() returns.
+void headlessSetTicks(uint32_t ms);
+// Answers for the settings dialog: the word it writes, and whether a dialog "can be shown".
+void headlessSetDialogResult(uint32_t optionFlags, bool shown = true);
+// When false, platformAudioOpen fails as with no sound device.
+void headlessSetAudioAvailable(bool available);
+// Moves the audio device's play position forward.
+void headlessAdvanceAudio(uint32_t bytes);
+// The ring last handed to platformAudioPlayLoop, or null.
+const void* headlessAudioRing(uint32_t* bytes);
+// Events that platformPollEvent returns, one per call, before it returns none.
+void headlessQueueEvent(int event);  // a PlatformEvent value
+// Number of platformSwapBuffers calls since the window opened.
+uint64_t headlessFramesPresented();
+// The last frame drawn (the back buffer), RGBA, top row first.
+std::vector<uint8_t> headlessReadPixels(int* width, int* height);
+// Opens the off-screen context without going through the show's window code.
+bool headlessInitGl(int width, int height);

@@ -1,0 +1,148 @@
+// Platform: Linux desktop, the settings dialog in FLTK.
+// Built control by control from the shared control table (shell/settings_dialog.h), in
+// its order, which is also the tab order; dialog units become pixels with the MS Sans
+// Serif 8-point base units. Enter is the default button, Escape and the close box cancel.
+// Limitations: needs an X display; without one no dialog is shown and the word stays 0.
+// Depends on: FLTK 1.3, Xlib (to find out whether a display can be opened at all).
+#include "platform/platform.h"
+#include "shell/settings_dialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+struct DialogState {
+    Fl_Double_Window* window = nullptr;
+    Fl_Hold_Browser* list = nullptr;
+    Fl_Check_Button* fullscreen = nullptr;
+    Fl_Check_Button* sound = nullptr;
+    uint32_t* result = nullptr;
+    bool done = false;
+};
+
+void onOk(Fl_Widget*, void* data)
+{
+    auto* s = static_cast<DialogState*>(data);
+    // Fl_Browser counts lines from 1; the table and the result word count from 0.
+    const int selection = s->list->value() - 1;
+    *s->result = settingsWordForOk(selection < 0 ? 0 : selection, s->fullscreen->value() != 0,
+                                   s->sound->value() != 0);
+    s->done = true;
+    s->window->hide();
+}
+
+void onCancel(Fl_Widget*, void* data)
+{
+    auto* s = static_cast<DialogState*>(data);
+    *s->result = 0;
+    s->done = true;
+    s->window->hide();
+}
+
+// A single-selection list: clicks and arrows move the selection, nothing else happens
+// (a double click does not close the dialog). Clicking below the last entry keeps the
+// selection, as a Windows list box does.
+class ResolutionList : public Fl_Hold_Browser {
+public:
+    using Fl_Hold_Browser::Fl_Hold_Browser;
+    int handle(int event) override
+    {
+        const int before = value();
+        const int r = Fl_Hold_Browser::handle(event);
+        if (value() == 0 && before != 0)
+            value(before);
+        return r;
+    }
+};
+
+bool displayAvailable()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XCloseDisplay(d);
+    return true;
+}
+}
+
+bool platformSettingsDialog(uint32_t* optionFlags)
+{
+    if (!displayAvailable())
+        return false;
+    fl_open_display();
+    Fl::scheme("gtk+");
+    Fl::visual(FL_DOUBLE | FL_INDEX);
+
+    const DialogTemplate& t = settingsDialogTemplate;
+    DialogState state;
+    state.result = optionFlags;
+    auto window = std::make_unique<Fl_Double_Window>(dialogUnitsToPixelsX(t.w), dialogUnitsToPixelsY(t.h), t.caption);
+    state.window = window.get();
+    const int fontSize = 11; // 8 points at 96 dots an inch
+    for (const DialogControl& c : settingsDialogControls) {
+        const int x = dialogUnitsToPixelsX(c.x), y = dialogUnitsToPixelsY(c.y);
+        const int w = dialogUnitsToPixelsX(c.w), h = dialogUnitsToPixelsY(c.h);
+        Fl_Widget* widget = nullptr;
+        switch (c.cls) {
+        case DialogControlClass::button:
+            if (c.id == idOk) {
+                widget = new Fl_Return_Button(x, y, w, h, c.text);
+                widget->callback(onOk, &state);
+            } else if (c.id == idCancel) {
+                widget = new Fl_Button(x, y, w, h, c.text);
+                widget->callback(onCancel, &state);
+            } else {
+                auto* box = new Fl_Check_Button(x, y, w, h, c.text);
+                // Both boxes start checked: full screen and sound are on by default.
+                box->value(1);
+                if (c.id == idcFullscreen)
+                    state.fullscreen = box;
+                else if (c.id == idcSound)
+                    state.sound = box;
+                widget = box;
+            }
+            break;
+        case DialogControlClass::staticText:
+            widget = new Fl_Box(x, y, w, h, c.text);
+            widget->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+            break;
+        case DialogControlClass::listBox: {
+            auto* list = new ResolutionList(x, y, w, h);
+            for (const char* text : resolutionListTexts)
+                list->add(text);
+            list->select(defaultResolutionIndex + 1);
+            list->textsize(fontSize);
+            list->when(FL_WHEN_NEVER);
+            state.list = list;
+            widget = list;
+            break;
+        }
+        }
+        widget->labelsize(fontSize);
+    }
+    window->end();
+    // Escape and the close box both arrive as the window's callback.
+    window->callback(onCancel, &state);
+    window->set_modal();
+    // Centred on the screen, as the dialog's template asks.
+    window->position((Fl::w() - window->w()) / 2, (Fl::h() - window->h()) / 2);
+    window->show();
+    while (!state.done && window->shown())
+        Fl::wait();
+    if (!state.done)
+        *optionFlags = 0;
+    window->hide();
+    Fl::flush();
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The show's window and the per-frame GL state around it.
+
+void openShowWindow(bool fullscreen, int width, int height);
+void closeShowWindow();
+// Finish, swap, and handle at most one pending window event.
+void presentFrame();
+void resetFrameState();
+// alpha <= 0 (or NaN): clear colour and depth; else darken with a black quad of that alpha
+// and clear the depth buffer only.
+void fadeFrame(float alpha);
+int quitRequested();

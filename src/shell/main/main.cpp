@@ -1,0 +1,4 @@
+// The show's entry: everything happens in runShow.
+#include "shell/shell.h"
+
+int main() { return runShow(); }

@@ -1,0 +1,23 @@
+// Stand-ins for parts of the show that are not built yet, so that the run sequence links
+// and runs from the start. Each is weak: the real definition replaces it.
+#include "effects/effects.h"
+#include "gfx/loading_screen.h"
+#include "gfx/texture_bank.h"
+#include "timeline/timeline.h"
+
+#include <cstdlib>
+
+#define QV_PENDING __attribute__((weak))
+
+QV_PENDING bool loadFontTexture() { return true; }
+QV_PENDING bool loadSceneTextures() { return true; }
+QV_PENDING void drawLoadingScreen(int, int) {}
+QV_PENDING void buildCubeList() {}
+QV_PENDING void buildFlakeList() {}
+QV_PENDING void buildTentacleList() {}
+QV_PENDING void registerShowSchedule() {}
+
+float* endSceneHeights QV_PENDING = nullptr;
+float* endSceneColumns QV_PENDING = nullptr;
+float* endSceneRows QV_PENDING = nullptr;
+QV_PENDING void allocateEndSceneBuffers() {}

@@ -1,0 +1,57 @@
+#include "effects/effects.h"
+#include "gfx/loading_screen.h"
+#include "gfx/texture_bank.h"
+#include "platform/platform.h"
+#include "shell/frame.h"
+#include "shell/shell.h"
+#include "timeline/timeline.h"
+
+namespace {
+uint32_t optionFlags = 0;
+}
+
+int runShow()
+{
+    optionFlags = 0;
+    // No dialog (no display) leaves the word 0: the same quiet end as a cancel.
+    platformSettingsDialog(&optionFlags);
+    if (optionFlags == 0)
+        return 0;
+    const ShowSettings settings = decodeOptionFlags(optionFlags);
+
+    openShowWindow(settings.fullscreen, settings.width, settings.height);
+    allocateEndSceneBuffers();
+
+    // The font first: every loading frame draws text with it.
+    loadFontTexture();
+    drawLoadingScreen(0, 16);
+    clearTimeline();
+    drawLoadingScreen(1, 16);
+    loadSceneTextures();
+    drawLoadingScreen(5, 16);
+    buildCubeList();
+    drawLoadingScreen(9, 16);
+    buildFlakeList();
+    drawLoadingScreen(12, 16);
+    buildTentacleList();
+    drawLoadingScreen(15, 16);
+
+    platformSleep(100);
+    fadeFrame(0.33f);
+    registerShowSchedule();
+    startClock();
+
+    for (;;) {
+        const float t = showTime();
+        resetFrameState();
+        fadeFrame(0.5f);
+        runTimeline(t, 0);
+        presentFrame();
+        if (quitRequested() || !(t < showLength))
+            break;
+    }
+
+    freeTimeline();
+    closeShowWindow();
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "timeline/timeline.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+TimelineEntry* entries[timelineCapacity];
+int32_t entryCount = 0;
+}
+
+void clearTimeline()
+{
+    for (TimelineEntry*& e : entries)
+        e = nullptr;
+}
+
+TimelineEntry* addTimelineEntry(float start, float end, EffectFn effect, int32_t parameter)
+{
+    // Past capacity there is nowhere to put the entry; dropping it beats writing past the table.
+    if (entryCount >= timelineCapacity)
+        return nullptr;
+    auto* e = static_cast<TimelineEntry*>(std::malloc(sizeof(TimelineEntry)));
+    if (!e)
+        return nullptr;
+    e->start = start;
+    e->end = end;
+    e->span = end - start;
+    e->effect = effect;
+    e->parameter = parameter;
+    entries[entryCount++] = e;
+    return e;
+}
+
+void runTimeline(float t, int32_t runArgument)
+{
+    if (entryCount <= 0)
+        return;
+    // The count is read on every step: an effect that registers an entry is seen this pass.
+    for (int32_t i = 0; i < entryCount; ++i) {
+        const TimelineEntry* e = entries[i];
+        if (!e)
+            continue;
+        if (!(t >= e->start && t < e->end))
+            continue;
+        EffectArgs args;
+        args.time = t;
+        args.localTime = t - e->start;
+        args.runArgument = runArgument;
+        args.zero = 0;
+        args.parameter = e->parameter;
+        args.progress = static_cast<float>(std::sin(static_cast<double>(args.localTime) * 3.142 / e->span));
+        // The matrix pushed is whichever mode is current: the texture matrix in the show.
+        glPushMatrix();
+        glPushAttrib(0x000FFFFF);
+        e->effect(&args);
+        glPopAttrib();
+        glPopMatrix();
+    }
+}
+
+void freeTimeline()
+{
+    for (TimelineEntry* e : entries)
+        std::free(e);
+}
+
+int timelineCount() { return entryCount; }
+
+const TimelineEntry* timelineEntry(int index)
+{
+    return index >= 0 && index < entryCount ? entries[index] : nullptr;
+}
