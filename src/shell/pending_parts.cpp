@@ -12,15 +12,20 @@
 QV_PENDING bool loadFontTexture() { return true; }
 QV_PENDING bool loadSceneTextures() { return true; }
 QV_PENDING void drawLoadingScreen(int, int) {}
-QV_PENDING void buildCubeList() {}
 QV_PENDING void buildFlakeList() {}
 QV_PENDING void buildTentacleList() {}
-QV_PENDING void registerShowSchedule() {}
 
-float* endSceneHeights QV_PENDING = nullptr;
-float* endSceneColumns QV_PENDING = nullptr;
-float* endSceneRows QV_PENDING = nullptr;
-QV_PENDING void allocateEndSceneBuffers() {}
+// The schedule names these; each draws nothing until its scene is built.
+QV_PENDING void flashEffect(const EffectArgs*) {}
+QV_PENDING void fadeToBlackEffect(const EffectArgs*) {}
+QV_PENDING void cloudVeilEffect(const EffectArgs*) {}
+QV_PENDING void countdownEffect(const EffectArgs*) {}
+QV_PENDING void titleBannerEffect(const EffectArgs*) {}
+QV_PENDING void pulsingBannerEffect(const EffectArgs*) {}
+QV_PENDING void tentacleBallEffect(const EffectArgs*) {}
+QV_PENDING void tunnelEffect(const EffectArgs*) {}
+QV_PENDING void textFallEffect(const EffectArgs*) {}
+QV_PENDING void mirrorFloorEffect(const EffectArgs*) {}
 
 #include "gfx/text.h"
 #include <GL/gl.h>
