@@ -30,6 +30,7 @@ uint32_t audioRingBytes = 0;
 std::atomic<uint32_t> audioPosition{0};
 std::deque<PlatformEvent> events;
 uint64_t framesPresented = 0;
+uint32_t ticksPerFrame = 0;
 
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLContext context = EGL_NO_CONTEXT;
@@ -200,7 +201,11 @@ void platformSwapBuffers()
 {
     // A pbuffer has one colour buffer: what was drawn stays, as the show's trails expect.
     ++framesPresented;
+    if (ticksPerFrame)
+        ticks.fetch_add(ticksPerFrame, std::memory_order_acq_rel);
 }
+
+void headlessSetTicksPerFrame(uint32_t ms) { ticksPerFrame = ms; }
 
 PlatformEvent platformPollEvent()
 {
