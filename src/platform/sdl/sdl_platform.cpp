@@ -196,8 +196,16 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         if ((drawableW != width || drawableH != height) && !createScaleFramebuffer(width, height))
             std::fprintf(stderr, "qorvelint: cannot scale the picture; drawing it unscaled\n");
     }
+    pictureWidth = width;
+    pictureHeight = height;
     SDL_ShowWindow(window);
     return PlatformWindowResult::ok;
+}
+
+void platformPictureSize(int* width, int* height)
+{
+    *width = pictureWidth;
+    *height = pictureHeight;
 }
 
 void platformSwapBuffers()
