@@ -26,9 +26,5 @@ QV_PENDING void allocateEndSceneBuffers() {}
 #include <GL/gl.h>
 QV_PENDING void bindTexture(int) { glEnable(GL_TEXTURE_2D); }
 QV_PENDING void uploadTexture(int, const uint8_t*, int, int) {}
-QV_PENDING bool loadGifTexture(int, const uint8_t*, size_t, uint32_t) { return false; }
-QV_PENDING void drawQuad(float, float, float, float, float, float, float, float, float) {}
-QV_PENDING void drawRotatedQuad(float, float, float, float, float, float, float, float, float, float) {}
-QV_PENDING void drawChar(float, float, float, float, float, char) {}
-QV_PENDING void drawText(float, float, float, float, float, float, const char*) {}
+
 QV_PENDING void drawProgressSquare(float, float, int) {}
