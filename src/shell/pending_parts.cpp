@@ -9,9 +9,6 @@
 
 #define QV_PENDING __attribute__((weak))
 
-QV_PENDING bool loadFontTexture() { return true; }
-QV_PENDING bool loadSceneTextures() { return true; }
-QV_PENDING void drawLoadingScreen(int, int) {}
 QV_PENDING void buildCubeList() {}
 QV_PENDING void buildFlakeList() {}
 QV_PENDING void buildTentacleList() {}
@@ -24,7 +21,3 @@ QV_PENDING void allocateEndSceneBuffers() {}
 
 #include "gfx/text.h"
 #include <GL/gl.h>
-QV_PENDING void bindTexture(int) { glEnable(GL_TEXTURE_2D); }
-QV_PENDING void uploadTexture(int, const uint8_t*, int, int) {}
-
-QV_PENDING void drawProgressSquare(float, float, int) {}
