@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -44,6 +45,9 @@ struct FrameCase {
     EffectFn effect;
     float localTime;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 const FrameCase frameCases[] = {
     // At 0 the eye sits inside the crystals at (0.7, 0.7, 0) with the greys 1.2, 0.6, 0.3.
