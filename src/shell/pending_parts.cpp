@@ -13,8 +13,6 @@ QV_PENDING bool loadFontTexture() { return true; }
 QV_PENDING bool loadSceneTextures() { return true; }
 QV_PENDING void drawLoadingScreen(int, int) {}
 QV_PENDING void buildCubeList() {}
-QV_PENDING void buildFlakeList() {}
-QV_PENDING void buildTentacleList() {}
 QV_PENDING void registerShowSchedule() {}
 
 float* endSceneHeights QV_PENDING = nullptr;
