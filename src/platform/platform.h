@@ -26,6 +26,9 @@ enum class PlatformWindowResult { ok, classFailed, contextFailed };
 // Opens the show's window with a current GL context: double buffered RGBA with a 16-bit
 // depth buffer, client area width x height, full screen or centred on the primary screen.
 PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height);
+// Size in pixels of the picture the show draws into: the size asked for, except where
+// the backend was told otherwise (the headless backend renders at any size).
+void platformPictureSize(int* width, int* height);
 // Size of the primary screen in pixels.
 void platformScreenSize(int* width, int* height);
 void platformSwapBuffers();

@@ -5,9 +5,16 @@
 
 namespace {
 uint32_t clockOrigin = 0;
+bool clockRunning = false;
 }
 
-void startClock() { clockOrigin = platformTicks(); }
+void startClock()
+{
+    clockOrigin = platformTicks();
+    clockRunning = true;
+}
+
+bool clockStarted() { return clockRunning; }
 
 float showTime()
 {

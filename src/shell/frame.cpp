@@ -21,6 +21,7 @@ void openShowWindow(bool fullscreen, int width, int height)
         break;
     }
     windowOpen = true;
+    platformPictureSize(&width, &height);
     glViewport(0, 0, width, height);
 }
 

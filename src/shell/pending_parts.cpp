@@ -3,6 +3,7 @@
 #include "effects/effects.h"
 #include "gfx/loading_screen.h"
 #include "gfx/texture_bank.h"
+#include "shell/frame.h"
 #include "timeline/timeline.h"
 
 #include <cstdlib>
@@ -11,7 +12,11 @@
 
 QV_PENDING bool loadFontTexture() { return true; }
 QV_PENDING bool loadSceneTextures() { return true; }
-QV_PENDING void drawLoadingScreen(int, int) {}
+QV_PENDING void drawLoadingScreen(int, int)
+{
+    fadeFrame(0);
+    presentFrame();
+}
 QV_PENDING void buildCubeList() {}
 QV_PENDING void registerShowSchedule() {}
 

@@ -7,6 +7,8 @@ constexpr float showLength = 142.0f;
 int runShow();
 
 void startClock();
+// True once the show clock has started: frames presented from then on are show frames.
+bool clockStarted();
 float showTime();
 
 [[noreturn]] void fatalError(const char* message);

@@ -61,8 +61,12 @@ void runTimeline(float t, int32_t runArgument)
 
 void freeTimeline()
 {
-    for (TimelineEntry* e : entries)
+    // Emptied as well as freed, so that nothing can reach a freed entry afterwards.
+    for (TimelineEntry*& e : entries) {
         std::free(e);
+        e = nullptr;
+    }
+    entryCount = 0;
 }
 
 int timelineCount() { return entryCount; }

@@ -30,11 +30,19 @@ uint32_t audioRingBytes = 0;
 std::atomic<uint32_t> audioPosition{0};
 std::deque<PlatformEvent> events;
 uint64_t framesPresented = 0;
+uint32_t ticksPerFrame = 0;
+double frameRate = 0;
+uint32_t frameRateStartTicks = 0;
+uint64_t frameRateFrames = 0;
+HeadlessFrameFn frameCallback = nullptr;
+void* frameCallbackUser = nullptr;
 
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
 int surfaceWidth = 0;
+int forcedWidth = 0;
+int forcedHeight = 0;
 int surfaceHeight = 0;
 
 EGLDisplay openDisplay()
@@ -187,7 +195,23 @@ bool platformSettingsDialog(uint32_t* optionFlags)
 
 PlatformWindowResult platformOpenWindow(bool, int width, int height)
 {
+    if (forcedWidth > 0 && forcedHeight > 0) {
+        width = forcedWidth;
+        height = forcedHeight;
+    }
     return headlessInitGl(width, height) ? PlatformWindowResult::ok : PlatformWindowResult::contextFailed;
+}
+
+void platformPictureSize(int* width, int* height)
+{
+    *width = surfaceWidth;
+    *height = surfaceHeight;
+}
+
+void headlessSetWindowSize(int width, int height)
+{
+    forcedWidth = width;
+    forcedHeight = height;
 }
 
 void platformScreenSize(int* width, int* height)
@@ -200,7 +224,32 @@ void platformSwapBuffers()
 {
     // A pbuffer has one colour buffer: what was drawn stays, as the show's trails expect.
     ++framesPresented;
+    if (ticksPerFrame)
+        ticks.fetch_add(ticksPerFrame, std::memory_order_acq_rel);
+    // The callback sees the clock as the frame saw it; then the clock moves to the next frame.
+    if (frameCallback && !frameCallback(framesPresented, frameCallbackUser))
+        events.push_front(PlatformEvent::keyDown);
+    if (frameRate > 0) {
+        ++frameRateFrames;
+        const auto ms = static_cast<uint64_t>(static_cast<double>(frameRateFrames) * 1000.0 / frameRate + 0.5);
+        ticks.store(frameRateStartTicks + static_cast<uint32_t>(ms), std::memory_order_release);
+    }
 }
+
+void headlessSetFrameRate(double fps)
+{
+    frameRate = fps;
+    frameRateStartTicks = ticks.load(std::memory_order_acquire);
+    frameRateFrames = 0;
+}
+
+void headlessSetFrameCallback(HeadlessFrameFn fn, void* user)
+{
+    frameCallback = fn;
+    frameCallbackUser = user;
+}
+
+void headlessSetTicksPerFrame(uint32_t ms) { ticksPerFrame = ms; }
 
 PlatformEvent platformPollEvent()
 {

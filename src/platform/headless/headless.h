@@ -22,3 +22,15 @@ uint64_t headlessFramesPresented();
 std::vector<uint8_t> headlessReadPixels(int* width, int* height);
 // Opens the off-screen context without going through the show's window code.
 bool headlessInitGl(int width, int height);
+// Advances the clock by this many milliseconds on every platformSwapBuffers (0: off), so a
+// run sequence sees a fixed frame rate.
+void headlessSetTicksPerFrame(uint32_t ms);
+// Frame-rate clock: after the n-th platformSwapBuffers since this call the clock reads
+// start + round(n * 1000 / fps) milliseconds (fps <= 0: off).
+void headlessSetFrameRate(double fps);
+// Called on every platformSwapBuffers with the number of frames presented so far
+// (1 for the first); returning false ends the show as a key press would.
+using HeadlessFrameFn = bool (*)(uint64_t frame, void* user);
+void headlessSetFrameCallback(HeadlessFrameFn fn, void* user);
+// The show's window opens at this size whatever the settings word says (0 x 0: as asked).
+void headlessSetWindowSize(int width, int height);

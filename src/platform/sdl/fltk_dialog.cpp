@@ -22,9 +22,32 @@
 #include <vector>
 
 namespace {
+// A single-selection list: clicks and arrows move the selection, nothing else happens
+// (a double click does not close the dialog). Clicking below the last entry keeps the
+// selection, as a Windows list box does.
+class ResolutionList : public Fl_Hold_Browser {
+public:
+    using Fl_Hold_Browser::Fl_Hold_Browser;
+    int handle(int event) override
+    {
+        const int r = Fl_Hold_Browser::handle(event);
+        if (value() != 0)
+            selectedLine = value();
+        else if (selectedLine != 0)
+            value(selectedLine);
+        return r;
+    }
+    void choose(int line)
+    {
+        value(line);
+        selectedLine = line;
+    }
+    int selectedLine = 0; // 1-based, as Fl_Browser counts
+};
+
 struct DialogState {
     Fl_Double_Window* window = nullptr;
-    Fl_Hold_Browser* list = nullptr;
+    ResolutionList* list = nullptr;
     Fl_Check_Button* fullscreen = nullptr;
     Fl_Check_Button* sound = nullptr;
     uint32_t* result = nullptr;
@@ -35,7 +58,7 @@ void onOk(Fl_Widget*, void* data)
 {
     auto* s = static_cast<DialogState*>(data);
     // Fl_Browser counts lines from 1; the table and the result word count from 0.
-    const int selection = s->list->value() - 1;
+    const int selection = s->list->selectedLine - 1;
     *s->result = settingsWordForOk(selection < 0 ? 0 : selection, s->fullscreen->value() != 0,
                                    s->sound->value() != 0);
     s->done = true;
@@ -49,22 +72,6 @@ void onCancel(Fl_Widget*, void* data)
     s->done = true;
     s->window->hide();
 }
-
-// A single-selection list: clicks and arrows move the selection, nothing else happens
-// (a double click does not close the dialog). Clicking below the last entry keeps the
-// selection, as a Windows list box does.
-class ResolutionList : public Fl_Hold_Browser {
-public:
-    using Fl_Hold_Browser::Fl_Hold_Browser;
-    int handle(int event) override
-    {
-        const int before = value();
-        const int r = Fl_Hold_Browser::handle(event);
-        if (value() == 0 && before != 0)
-            value(before);
-        return r;
-    }
-};
 
 bool displayAvailable()
 {
@@ -115,13 +122,13 @@ bool platformSettingsDialog(uint32_t* optionFlags)
             break;
         case DialogControlClass::staticText:
             widget = new Fl_Box(x, y, w, h, c.text);
-            widget->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+            widget->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
             break;
         case DialogControlClass::listBox: {
             auto* list = new ResolutionList(x, y, w, h);
             for (const char* text : resolutionListTexts)
                 list->add(text);
-            list->select(defaultResolutionIndex + 1);
+            list->choose(defaultResolutionIndex + 1);
             list->textsize(fontSize);
             list->when(FL_WHEN_NEVER);
             state.list = list;

@@ -165,8 +165,12 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
             if (window)
                 SDL_SetWindowDisplayMode(window, &mode);
         } else {
-            window = SDL_CreateWindow("crap", 0, 0, width, height,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP);
+            // Created at the desktop's size so that it covers the screen even where no
+            // window manager is there to honour the full-screen request.
+            int screenW = 0, screenH = 0;
+            platformScreenSize(&screenW, &screenH);
+            window = SDL_CreateWindow("crap", 0, 0, screenW > 0 ? screenW : width, screenH > 0 ? screenH : height,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
             scaled = true;
         }
     } else {
@@ -192,8 +196,16 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         if ((drawableW != width || drawableH != height) && !createScaleFramebuffer(width, height))
             std::fprintf(stderr, "qorvelint: cannot scale the picture; drawing it unscaled\n");
     }
+    pictureWidth = width;
+    pictureHeight = height;
     SDL_ShowWindow(window);
     return PlatformWindowResult::ok;
+}
+
+void platformPictureSize(int* width, int* height)
+{
+    *width = pictureWidth;
+    *height = pictureHeight;
 }
 
 void platformSwapBuffers()

@@ -1,0 +1,63 @@
+// The run sequence on the headless backend: each case runs the whole show in a child
+// process, since a show runs once per process.
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Runs the show and exits with a code that encodes the result and the frames presented.
+[[noreturn]] void runAndReport(uint32_t word, bool dialogShown, const std::vector<int>& events, uint32_t msPerFrame)
+{
+    headlessSetDialogResult(word, dialogShown);
+    for (int e : events)
+        headlessQueueEvent(e);
+    headlessSetTicksPerFrame(msPerFrame);
+    const int code = runShow();
+    std::fprintf(stderr, "exit=%d frames=%llu\n", code, static_cast<unsigned long long>(headlessFramesPresented()));
+    std::exit(code);
+}
+
+constexpr int key = static_cast<int>(PlatformEvent::keyDown);
+constexpr int other = static_cast<int>(PlatformEvent::other);
+constexpr int close = static_cast<int>(PlatformEvent::closeRequested);
+constexpr uint32_t window320Silent = 0x2002;
+
+TEST(RunShow, CancelledOrMissingDialogEndsQuietlyWithoutAWindow)
+{
+    EXPECT_EXIT(runAndReport(0, true, {}, 10), ::testing::ExitedWithCode(0), "exit=0 frames=0\n");
+    EXPECT_EXIT(runAndReport(0x8020, false, {}, 10), ::testing::ExitedWithCode(0), "exit=0 frames=0\n");
+}
+
+TEST(RunShow, KeyDuringLoadingEndsAfterTheFirstShowFrame)
+{
+    // Six loading frames, then one show frame; the key was handled on the first loading frame.
+    EXPECT_EXIT(runAndReport(window320Silent, true, {key}, 10), ::testing::ExitedWithCode(0),
+                "exit=0 frames=7\n");
+}
+
+TEST(RunShow, OneEventPerFrameAndTheShowEndsOnTheFrameThatHandlesTheKey)
+{
+    // Ten other events come first: the key is handled on the eleventh presented frame.
+    std::vector<int> events(10, other);
+    events.push_back(key);
+    EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0),
+                "exit=0 frames=11\n");
+    events.back() = close;
+    EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0),
+                "exit=0 frames=11\n");
+}
+
+TEST(RunShow, EndsByItselfOnTheFirstFrameAtOrAfter142Seconds)
+{
+    // 100 ms a frame: show frames at 0.0, 0.1, ... 142.0 s, the last one still presented.
+    EXPECT_EXIT(runAndReport(window320Silent, true, {}, 100), ::testing::ExitedWithCode(0),
+                "exit=0 frames=1427\n");
+}
+
+} // namespace
