@@ -124,15 +124,15 @@ class Score {
       c->note = static_cast<uint8_t>(pitch);
       c->instrument = static_cast<uint8_t>(instrument);
       volume = std::clamp(volume, -1, 64);
-      const bool asDefault = volume < 0 || volume == defaultVolume_[static_cast<size_t>(instrument) - 1];
-      c->volume = asDefault ? 0 : static_cast<uint8_t>(0x10 + volume);
+      const bool asDefault = volume < 0 || mixLevel(volume) == defaultVolume_[static_cast<size_t>(instrument) - 1];
+      c->volume = asDefault ? 0 : static_cast<uint8_t>(0x10 + mixLevel(volume));
     }
   }
   void off(int row, int ch) {
     if (Cell* c = at(row, ch)) *c = Cell{kKeyOff, 0, 0, 0, 0};
   }
   void volume(int row, int ch, int volume) {
-    if (Cell* c = at(row, ch)) c->volume = static_cast<uint8_t>(0x10 + std::clamp(volume, 0, 64));
+    if (Cell* c = at(row, ch)) c->volume = static_cast<uint8_t>(0x10 + mixLevel(std::clamp(volume, 0, 64)));
   }
   void effect(int row, int ch, int effect, int parameter) {
     if (Cell* c = at(row, ch)) {
@@ -169,12 +169,12 @@ struct Section {
 
 enum DrumStyle { kFourFloor, kHalfTime, kBreak };
 
-void drums(Score& s, const Section& sec, DrumStyle style, int hatVolume = 30) {
+void drums(Score& s, const Section& sec, DrumStyle style, int hatVolume = 40) {
   for (int r = sec.start; r < sec.end; ++r) {
     const int inBar = (r - sec.start) % kBar;
     if (style == kFourFloor ? inBar % kBeat == 0 : style == kHalfTime ? inBar % 16 == 0 : inBar == 0 || inBar == 20)
       s.note(r, kKick, pitch("C4"), iKick);
-    if (style == kHalfTime ? inBar == 16 : (inBar == 8 || inBar == 24)) s.note(r, kClap, pitch("C4"), iClap, 46);
+    if (style == kHalfTime ? inBar == 16 : (inBar == 8 || inBar == 24)) s.note(r, kClap, pitch("C4"), iClap);
     if (inBar % 2 == 0 && inBar % kBeat != 4)
       s.note(r, kHat, pitch("C4"), iHat, inBar % 4 == 2 ? hatVolume : hatVolume * 2 / 3);
     if (inBar % kBeat == 4 && style != kHalfTime) s.note(r, kOpenHat, pitch("C4"), iOpenHat);
@@ -184,7 +184,7 @@ void drums(Score& s, const Section& sec, DrumStyle style, int hatVolume = 30) {
 
 enum BassStyle { kRolling, kOffbeat, kHeld };
 
-void bass(Score& s, const Section& sec, const Progression& prog, BassStyle style, int volume = 44) {
+void bass(Score& s, const Section& sec, const Progression& prog, BassStyle style, int volume = 50) {
   for (int bar = 0; bar < sec.bars(); ++bar) {
     const Chord& c = prog[bar % prog.size()];
     const int b0 = sec.start + bar * kBar;
@@ -206,10 +206,13 @@ void bass(Score& s, const Section& sec, const Progression& prog, BassStyle style
   }
 }
 
+// Chords a bar long; a voice that keeps its pitch across the bar line is held, not restruck.
 void pads(Score& s, const Section& sec, const Progression& prog, int volume) {
   for (int bar = 0; bar < sec.bars(); ++bar) {
     const Chord& c = prog[bar % prog.size()];
-    for (int v = 0; v < 3; ++v) s.note(sec.start + bar * kBar, kPad1 + v, c.pad[v], iPad, volume);
+    const Chord& before = prog[(bar + prog.size() - 1) % prog.size()];
+    for (int v = 0; v < 3; ++v)
+      if (bar == 0 || c.pad[v] != before.pad[v]) s.note(sec.start + bar * kBar, kPad1 + v, c.pad[v], iPad, volume);
   }
 }
 
@@ -271,10 +274,10 @@ void fill(Score& s, const Section& sec, int rows = 16) {
   for (int r = from; r < sec.end; ++r) {
     const int left = sec.end - r;
     if (left > 8 && (left % 2)) continue;
-    s.note(r, kClap, pitch("C4"), iClap, 20 + 26 * (r - from) / rows);
+    s.note(r, kClap, pitch("C4"), iClap, 18 + 22 * (r - from) / rows);
   }
   static const char* const toms[] = {"G4", "E4", "C4", "A3"};
-  for (int i = 0; i < 4; ++i) s.note(sec.end - 8 + 2 * i, kTom, pitch(toms[i]), iTom, 40);
+  for (int i = 0; i < 4; ++i) s.note(sec.end - 8 + 2 * i, kTom, pitch(toms[i]), iTom, 34);
   riser(s, sec.end - 2 * rows, sec.end, pitch("C4"), 4, 34);
 }
 
@@ -289,8 +292,8 @@ void intro(Score& s, const Section& sec) {
 
   // Pad: A minor out of silence, F at "2...", G at "1...".
   for (int v = 0; v < 3; ++v) s.note(0, kPad1 + v, kAm.pad[v], iPad, 6);
-  for (int r = 16; r < two; r += 16)
-    for (int v = 0; v < 3; ++v) s.volume(r, kPad1 + v, std::min(24, 6 + r / 5));
+  for (int r = 12; r < two; r += 12)
+    for (int v = 0; v < 3; ++v) s.effect(r, kPad1 + v, 0xA, 0x10);
   for (int v = 0; v < 3; ++v) s.note(two, kPad1 + v, kF.pad[v], iPad, 26);
   for (int v = 0; v < 3; ++v) s.note(one, kPad1 + v, kG.pad[v], iPad, 28);
   padsOff(s, hits[2]);  // the pad and the drone drain away after the last glimpse
@@ -346,9 +349,9 @@ void dropA(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 52);
   drums(s, sec, kFourFloor);
   bass(s, sec, kMain, kRolling);
-  pads(s, sec, kMain, 22);
+  pads(s, sec, kMain, 28);
   arp(s, sec, kMain, kArp, iPluck, 22);
-  lead(s, sec.start, kThemeA, 0, 40);
+  lead(s, sec.start, kThemeA, 0, 38);
   fill(s, sec);
 }
 
@@ -357,7 +360,7 @@ void crystal(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 44);
   drums(s, sec, kHalfTime, 26);
   bass(s, sec, kLift, kOffbeat, 40);
-  pads(s, sec, kLift, 28);
+  pads(s, sec, kLift, 32);
   arp(s, sec, kLift, kArp, iBell, 20, 4);
   Section echo{sec.start + 3, sec.end};
   arp(s, echo, kLift, kEcho, iPluck, 12, 4);
@@ -369,9 +372,9 @@ void themeB(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 48);
   drums(s, sec, kFourFloor);
   bass(s, sec, kLift, kRolling);
-  pads(s, sec, kLift, 24);
+  pads(s, sec, kLift, 28);
   arp(s, sec, kLift, kArp, iPluck, 20);
-  lead(s, sec.start, kThemeB, 0, 40);
+  lead(s, sec.start, kThemeB, 0, 38);
   fill(s, sec, 20);
 }
 
@@ -380,10 +383,10 @@ void peak(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 52);
   drums(s, sec, kFourFloor, 34);
   bass(s, sec, kMain, kRolling, 46);
-  pads(s, sec, kMain, 24);
+  pads(s, sec, kMain, 28);
   arp(s, sec, kMain, kArp, iPluck, 22);
   stabs(s, sec, kMain, 26);
-  lead(s, sec.start, kThemeA, 0, 42);
+  lead(s, sec.start, kThemeA, 0, 40);
   lead(s, sec.start + 8 * kBar, kThemeA, 12, 36);
   s.off(sec.end - 16, kLead);
   fill(s, sec, 19);
@@ -410,9 +413,9 @@ void dropB(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 52);
   drums(s, sec, kFourFloor, 32);
   bass(s, sec, kMain, kRolling, 46);
-  pads(s, sec, kMain, 22);
+  pads(s, sec, kMain, 28);
   arp(s, sec, kMain, kArp, iPluck, 22);
-  lead(s, sec.start, kThemeA, 0, 40);
+  lead(s, sec.start, kThemeA, 0, 38);
   lead(s, sec.start + 4 * kBar, kThemeA, 12, 34);
   s.off(sec.start + 8 * kBar, kLead);
   fill(s, sec);
@@ -423,7 +426,7 @@ void drive(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 48);
   drums(s, sec, kFourFloor, 30);
   bass(s, sec, kDrive, kRolling, 44);
-  pads(s, sec, kDrive, 18);
+  pads(s, sec, kDrive, 24);
   stabs(s, sec, kDrive, 34);
   arp(s, sec, kDrive, kArp, iPluck, 18);
   lead(s, sec.start, kThemeC, -12, 40);
@@ -437,7 +440,7 @@ void climax(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 54);
   drums(s, sec, kFourFloor, 34);
   bass(s, sec, kMain, kRolling, 46);
-  pads(s, sec, kMain, 26);
+  pads(s, sec, kMain, 30);
   arp(s, sec, kMain, kArp, iPluck, 24);
   stabs(s, sec, kMain, 24);
   lead(s, sec.start, kThemeA, 12, 38);
@@ -463,8 +466,8 @@ void ending(Score& s, const Section& sec) {
   }
   lead(s, sec.start, "E5:8 D5:4 C5:4 A4:8 C5:4 F5:4 E5:8 D5:4 C5:4 B4:16 A4:16 r:4", 0, 28, true);
   const int last = sec.start + 4 * kBar;
-  for (int r = last + 8; r < last + 40; r += 8)
-    for (int v = 0; v < 3; ++v) s.volume(r, kPad1 + v, 22 - (r - last) / 3);
+  for (int r = last + 8; r < last + 40; r += 2)
+    for (int v = 0; v < 3; ++v) s.effect(r, kPad1 + v, 0xA, 0x01);
   padsOff(s, last + 40);
   s.off(last + 40, kBass);
 }

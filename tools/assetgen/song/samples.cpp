@@ -83,7 +83,7 @@ SampleDef kick() {
     phase += 2 * kPi * f / kRate12;
     const double amp = t < 0.006 ? 1.0 : qexp(-(t - 0.006) / 0.105);
     const double click = rng.bipolar() * qexp(-t / 0.0015) * 0.5;
-    v[i] = qtanh(1.9 * (qsin(phase) * amp + click));
+    v[i] = qtanh(2.6 * (qsin(phase) * amp + click));
   }
   dcBlock(v);
   fadeTail(v, n / 6);
@@ -120,7 +120,7 @@ SampleDef clap() {
   s.data = toBytes(v);
   s.relativeNote = 12;
   s.panning = 136;
-  s.volume = 46;
+  s.volume = 50;
   s.name = "clap";
   return s;
 }
@@ -151,7 +151,7 @@ SampleDef closedHat() {
   s.data = toBytes(hat(kRate24, 0.07, 0.016, 0x68617431));
   s.relativeNote = 24;
   s.panning = 168;
-  s.volume = 30;
+  s.volume = 40;
   s.name = "closed hat";
   return s;
 }
@@ -219,7 +219,7 @@ SampleDef sweptCycle(int period, int cycles, int harmonics, double startCutoff, 
 
 SampleDef bass() {
   SampleDef s = sweptCycle(256, 12, 60, 34.0, 7.0, 1.6, 0.25);
-  s.volume = 44;
+  s.volume = 50;
   s.name = "bass";
   return s;
 }
@@ -234,7 +234,7 @@ SampleDef pluck() {
 
 SampleDef lead() {
   SampleDef s = sweptCycle(64, 8, 22, 22.0, 10.0, 0.6, 0.45);
-  s.volume = 40;
+  s.volume = 38;
   s.panning = 116;
   s.name = "lead";
   return s;
@@ -264,7 +264,7 @@ SampleDef pad() {
   s.loopStart = 0;
   s.loopLength = n;
   s.relativeNote = 12;
-  s.volume = 24;
+  s.volume = 28;
   s.name = "pad";
   return s;
 }
@@ -272,7 +272,7 @@ SampleDef pad() {
 // Stab: root, fifth and octave, each a detuned sawtooth pair, through a closing filter.
 SampleDef stab() {
   const double f0 = kRate12 / 64.0;
-  const int n = static_cast<int>(kRate12 * 0.42);
+  const int n = static_cast<int>(kRate12 * 0.36);
   static const double ratios[] = {1.0, 1.4983, 2.0, 0.5};
   std::vector<double> v(n);
   for (int i = 0; i < n; ++i) {
@@ -303,7 +303,7 @@ SampleDef stab() {
 
 // Tom: a falling sine with a breath of noise; played two octaves down it is the deep boom.
 SampleDef tom() {
-  const int n = static_cast<int>(kRate12 * 0.42);
+  const int n = static_cast<int>(kRate12 * 0.36);
   std::vector<double> v(n);
   Rng rng(0x746f6d21);
   double phase = 0;
@@ -326,7 +326,7 @@ SampleDef tom() {
 // Bell: two-operator FM whose brightness dies away faster than its body.
 SampleDef bell() {
   const double f0 = kRate12 / 64.0;
-  const int n = static_cast<int>(kRate12 * 0.7);
+  const int n = static_cast<int>(kRate12 * 0.52);
   std::vector<double> v(n);
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate12;
@@ -383,6 +383,8 @@ std::vector<InstrumentDef> makeInstruments() {
   list.push_back(oneShot(stab()));                                                   // 10
   list.push_back(oneShot(tom()));                                                    // 11
   list.push_back(enveloped(bell(), {{0, 64}, {40, 48}, {120, 0}}, -1, 1200));        // 12
+  for (InstrumentDef& ins : list)
+    for (SampleDef& smp : ins.samples) smp.volume = static_cast<uint8_t>(mixLevel(smp.volume));
   // Three spare slots kept empty; no pattern plays them.
   for (const char* name : {"", "", ""}) {
     InstrumentDef spare;

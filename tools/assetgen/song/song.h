@@ -75,6 +75,14 @@ struct SongDef {
   std::vector<InstrumentDef> instruments;
 };
 
+// The master level: every written volume (sample defaults and the volume column) goes through
+// it, so the whole mix can be raised or lowered in one place.
+constexpr int kMixPercent = 110;
+inline int mixLevel(int volume) {
+  const int v = (volume * kMixPercent + 50) / 100;
+  return v > 64 ? 64 : v;
+}
+
 std::vector<InstrumentDef> makeInstruments();
 // The whole piece as one row stream of kSongRows rows.
 std::vector<Cell> composeRows(const std::vector<InstrumentDef>& instruments);
