@@ -175,6 +175,8 @@ void drums(Score& s, const Section& sec, DrumStyle style, int hatVolume = 40) {
     if (style == kFourFloor ? inBar % kBeat == 0 : style == kHalfTime ? inBar % 16 == 0 : inBar == 0 || inBar == 20)
       s.note(r, kKick, pitch("C4"), iKick);
     if (style == kHalfTime ? inBar == 16 : (inBar == 8 || inBar == 24)) s.note(r, kClap, pitch("C4"), iClap);
+    // Every fourth bar ends with a pickup clap.
+    if (style == kFourFloor && inBar == 30 && (r - sec.start) / kBar % 4 == 3) s.note(r, kClap, pitch("C4"), iClap, 26);
     if (inBar % 2 == 0 && inBar % kBeat != 4)
       s.note(r, kHat, pitch("C4"), iHat, inBar % 4 == 2 ? hatVolume : hatVolume * 2 / 3);
     if (inBar % kBeat == 4 && style != kHalfTime) s.note(r, kOpenHat, pitch("C4"), iOpenHat);
@@ -257,11 +259,13 @@ void crash(Score& s, int row, int ch = kFx, int volume = 44) {
   s.off(row + 2, ch);
 }
 
-// Noise rising a semitone every two rows, louder as it goes, up to the section end.
+// Noise rising a semitone at a time (at most every two rows, about sixteen steps in all),
+// louder as it goes, up to the section end.
 void riser(Score& s, int from, int to, int startPitch, int startVolume, int endVolume) {
-  const int steps = (to - from) / 2;
+  const int stride = std::max(2, (to - from) / 16);
+  const int steps = (to - from) / stride;
   for (int i = 0; i < steps; ++i)
-    s.note(from + 2 * i, kFx, std::min(startPitch + i, pitch("B7")), iNoise,
+    s.note(from + stride * i, kFx, startPitch + i, iNoise,
            startVolume + (endVolume - startVolume) * i / std::max(1, steps - 1));
 }
 
@@ -405,7 +409,6 @@ void breakdown(Score& s, const Section& sec) {
   lead(s, sec.start, "A5:8 G5:4 E5:4 F5:8 E5:4 D5:4 E5:16 r:16", -12, 30);
   for (int r = sec.end - 32; r < sec.end - 2; r += 4) s.note(r, kKick, pitch("C4"), iKick, 20 + (r - sec.end + 32));
   fill(s, sec, 32);
-  riser(s, sec.end - 48, sec.end, pitch("C3"), 4, 40);
 }
 
 // 85 to 100 s: the second drop, main theme, its second half an octave up.
