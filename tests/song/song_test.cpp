@@ -288,17 +288,22 @@ TEST(SongFile, SamplesAndEnvelopes) {
 }
 
 // Each cut of the show starts a section on the row nearest it: a crash on the effects channel,
-// led in by a riser on the rows just before; the opening and the glimpse hits sit where the
-// pictures do.
+// led in by noise rising over the sixteen rows before; the glimpse hits sit where the pictures do.
 TEST(SongFile, SectionsFollowTheSchedule) {
   const int noise = 9, effects = 12;
   for (double cut : {14.0, 29.0, 42.0, 58.0, 79.0, 85.0, 100.0, 114.0, 124.0}) {
     const int row = rowAt(cut);
     EXPECT_LE(std::fabs(row - cut * 19.2), 0.5);
     EXPECT_EQ(cell(row, effects).instrument, noise) << "no crash at " << cut << " s";
-    int lead = 0;
-    for (int r = row - 8; r < row; ++r) lead += cell(r, effects).instrument == noise;
-    EXPECT_GE(lead, 2) << "no riser into " << cut << " s";
+    int steps = 0, lastPitch = 0;
+    for (int r = row - 16; r < row; ++r) {
+      const Cell& c = cell(r, effects);
+      if (c.instrument != noise) continue;
+      EXPECT_GT(c.note, lastPitch) << "the riser into " << cut << " s falls";
+      lastPitch = c.note;
+      ++steps;
+    }
+    EXPECT_GE(steps, 3) << "no riser into " << cut << " s";
     int started = 0;
     for (int ch = 0; ch < 14; ++ch) started += cell(row, ch).note > 0 && cell(row, ch).note < 97;
     EXPECT_GE(started, 3) << "too little starts at " << cut << " s";
