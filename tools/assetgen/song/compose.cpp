@@ -218,6 +218,16 @@ void pads(Score& s, const Section& sec, const Progression& prog, int volume) {
   }
 }
 
+// The pads duck under every kick and swell back over the beat, as if side-chained.
+void pump(Score& s, const Section& sec, int volume) {
+  for (int r = sec.start; r < sec.end; r += kBeat)
+    for (int v = 0; v < 3; ++v) {
+      s.volume(r, kPad1 + v, volume / 3);
+      s.volume(r + 2, kPad1 + v, volume * 2 / 3);
+      s.volume(r + 4, kPad1 + v, volume);
+    }
+}
+
 void padsOff(Score& s, int row) {
   for (int v = 0; v < 3; ++v) s.off(row, kPad1 + v);
 }
@@ -239,7 +249,9 @@ void lead(Score& s, int start, const char* text, int transpose, int volume, bool
   for (const Note& n : melody(text)) {
     if (n.pitch) {
       s.note(r, kLead, n.pitch + transpose, iLead, volume);
-      if (echo) s.note(r + 3, kEcho, n.pitch + transpose + 12, iBell, volume / 2);
+      // The echo sparkles an octave up unless that would be shrill.
+      const int echoPitch = n.pitch + transpose + (n.pitch + transpose + 12 <= pitch("C6") ? 12 : 0);
+      if (echo) s.note(r + 3, kEcho, echoPitch, iBell, volume / 2);
     } else {
       s.off(r, kLead);
     }
@@ -255,7 +267,7 @@ void stabs(Score& s, const Section& sec, const Progression& prog, int volume) {
 }
 
 void crash(Score& s, int row, int ch = kFx, int volume = 44) {
-  s.note(row, ch, pitch("C5"), iNoise, volume);
+  s.note(row, ch, pitch("C5"), iNoise, volume * 4 / 5);
   s.off(row + 2, ch);
 }
 
@@ -282,7 +294,7 @@ void fill(Score& s, const Section& sec, int rows = 16) {
   }
   static const char* const toms[] = {"G4", "E4", "C4", "A3"};
   for (int i = 0; i < 4; ++i) s.note(sec.end - 8 + 2 * i, kTom, pitch(toms[i]), iTom, 34);
-  riser(s, sec.end - 2 * rows, sec.end, pitch("C4"), 4, 34);
+  riser(s, sec.end - 2 * rows, sec.end, pitch("C4"), 4, 28);
 }
 
 // ---- sections ----------------------------------------------------------------------------
@@ -354,6 +366,7 @@ void dropA(Score& s, const Section& sec) {
   drums(s, sec, kFourFloor);
   bass(s, sec, kMain, kRolling);
   pads(s, sec, kMain, 28);
+  pump(s, sec, 28);
   arp(s, sec, kMain, kArp, iPluck, 22);
   lead(s, sec.start, kThemeA, 0, 38);
   fill(s, sec);
@@ -388,6 +401,7 @@ void peak(Score& s, const Section& sec) {
   drums(s, sec, kFourFloor, 34);
   bass(s, sec, kMain, kRolling, 46);
   pads(s, sec, kMain, 28);
+  pump(s, sec, 28);
   arp(s, sec, kMain, kArp, iPluck, 22);
   stabs(s, sec, kMain, 26);
   lead(s, sec.start, kThemeA, 0, 40);
@@ -417,6 +431,7 @@ void dropB(Score& s, const Section& sec) {
   drums(s, sec, kFourFloor, 32);
   bass(s, sec, kMain, kRolling, 46);
   pads(s, sec, kMain, 28);
+  pump(s, sec, 28);
   arp(s, sec, kMain, kArp, iPluck, 22);
   lead(s, sec.start, kThemeA, 0, 38);
   lead(s, sec.start + 4 * kBar, kThemeA, 12, 34);
@@ -444,6 +459,7 @@ void climax(Score& s, const Section& sec) {
   drums(s, sec, kFourFloor, 34);
   bass(s, sec, kMain, kRolling, 46);
   pads(s, sec, kMain, 30);
+  pump(s, sec, 30);
   arp(s, sec, kMain, kArp, iPluck, 24);
   stabs(s, sec, kMain, 24);
   lead(s, sec.start, kThemeA, 12, 38);

@@ -158,7 +158,7 @@ SampleDef closedHat() {
 
 SampleDef openHat() {
   SampleDef s;
-  s.data = toBytes(hat(kRate19, 0.26, 0.085, 0x68617432));
+  s.data = toBytes(hat(kRate19, 0.21, 0.075, 0x68617432));
   s.relativeNote = 19;
   s.panning = 92;
   s.volume = 36;
@@ -168,7 +168,7 @@ SampleDef openHat() {
 
 // Looped bright noise: crash tails and risers (the instrument's envelope shapes it).
 SampleDef noise() {
-  const int n = 6144;
+  const int n = 4096;
   std::vector<double> v(n);
   Rng rng(0x6e6f6973);
   Svf hp(900.0, kRate19, 0.7);
@@ -232,37 +232,49 @@ SampleDef pluck() {
   return s;
 }
 
+// Detuned sawtooths with whole cycle counts in the loop, so the chorus beats loop cleanly.
+struct ChorusVoice {
+  int cycles;
+  double gain;
+};
+
+std::vector<double> chorus(int frames, std::initializer_list<ChorusVoice> voices, int maxHarmonics,
+                           double rolloff) {
+  std::vector<double> v(frames);
+  for (int i = 0; i < frames; ++i) {
+    double sum = 0;
+    for (const ChorusVoice& vc : voices) {
+      const double phase = static_cast<double>(i) * vc.cycles / frames;
+      const int harmonics = std::min(maxHarmonics, static_cast<int>(frames * 0.45 / vc.cycles));
+      sum += vc.gain * additive(phase - std::floor(phase), harmonics,
+                                [&](int k) { return 1.0 / k / (1.0 + (k / rolloff) * (k / rolloff)); });
+    }
+    v[i] = sum;
+  }
+  return v;
+}
+
+// Lead: a bright three-saw chorus of 48-frame cycles (relative note 7 plus finetune makes up
+// the 1.5 ratio to 32 frames).
 SampleDef lead() {
-  SampleDef s = sweptCycle(64, 8, 22, 22.0, 10.0, 0.6, 0.45);
+  SampleDef s;
+  s.data = toBytes(chorus(48 * 96, {{96, 1.0}, {95, 0.55}, {97, 0.55}}, 21, 14.0));
+  s.loopStart = 0;
+  s.loopLength = static_cast<uint32_t>(s.data.size());
+  s.relativeNote = 7;
+  s.finetune = 3;
   s.volume = 38;
   s.panning = 116;
   s.name = "lead";
   return s;
 }
 
-// Pad: detuned sawtooths with whole cycle counts in the loop, so the chorus beats loop cleanly.
+// Pad: a warmer chorus with a sub-octave and a faint octave above.
 SampleDef pad() {
-  const int period = 64, cycles = 96, n = period * cycles;
-  struct Voice {
-    int cycles;
-    double gain;
-  };
-  static const Voice voices[] = {{96, 1.0}, {95, 0.8}, {97, 0.8}, {48, 0.35}, {193, 0.15}};
-  std::vector<double> v(n);
-  for (int i = 0; i < n; ++i) {
-    double sum = 0;
-    for (const Voice& vc : voices) {
-      const double phase = static_cast<double>(i) * vc.cycles / n;
-      const int harmonics = std::min(30, static_cast<int>(n * 0.45 / vc.cycles));
-      sum += vc.gain * additive(phase - std::floor(phase), harmonics,
-                                [&](int k) { return 1.0 / k / (1.0 + (k / 7.0) * (k / 7.0)); });
-    }
-    v[i] = sum;
-  }
   SampleDef s;
-  s.data = toBytes(v);
+  s.data = toBytes(chorus(64 * 96, {{96, 1.0}, {95, 0.8}, {97, 0.8}, {48, 0.35}, {193, 0.15}}, 30, 7.0));
   s.loopStart = 0;
-  s.loopLength = n;
+  s.loopLength = static_cast<uint32_t>(s.data.size());
   s.relativeNote = 12;
   s.volume = 28;
   s.name = "pad";
