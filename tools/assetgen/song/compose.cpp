@@ -167,13 +167,12 @@ struct Section {
 
 // ---- parts -------------------------------------------------------------------------------
 
-enum DrumStyle { kFourFloor, kHalfTime, kBreak };
+enum DrumStyle { kFourFloor, kHalfTime };
 
 void drums(Score& s, const Section& sec, DrumStyle style, int hatVolume = 40) {
   for (int r = sec.start; r < sec.end; ++r) {
     const int inBar = (r - sec.start) % kBar;
-    if (style == kFourFloor ? inBar % kBeat == 0 : style == kHalfTime ? inBar % 16 == 0 : inBar == 0 || inBar == 20)
-      s.note(r, kKick, pitch("C4"), iKick);
+    if (inBar % (style == kFourFloor ? kBeat : 2 * kBeat) == 0) s.note(r, kKick, pitch("C4"), iKick);
     if (style == kHalfTime ? inBar == 16 : (inBar == 8 || inBar == 24)) s.note(r, kClap, pitch("C4"), iClap);
     // Every fourth bar ends with a pickup clap.
     if (style == kFourFloor && inBar == 30 && (r - sec.start) / kBar % 4 == 3) s.note(r, kClap, pitch("C4"), iClap, 26);
@@ -232,7 +231,7 @@ void padsOff(Score& s, int row) {
   for (int v = 0; v < 3; ++v) s.off(row, kPad1 + v);
 }
 
-// Sixteenth-note arpeggio; the echo channel repeats it three rows later on the other side.
+// An arpeggio over the chord tones, sixteenths by default, accented on the beat.
 void arp(Score& s, const Section& sec, const Progression& prog, int ch, int instrument, int volume,
          int stepRows = 2) {
   static const int order[8] = {0, 1, 2, 3, 2, 1, 2, 3};
@@ -281,8 +280,8 @@ void riser(Score& s, int from, int to, int startPitch, int startVolume, int endV
            startVolume + (endVolume - startVolume) * i / std::max(1, steps - 1));
 }
 
-// The fill that leads into the next section: a clap roll that doubles its rate, falling toms,
-// a riser, and nothing but the roll in the last beat.
+// The fill that leads into the next section: a clap roll that doubles its rate, falling toms
+// and a riser; the kick drops out for the last beat.
 void fill(Score& s, const Section& sec, int rows = 16) {
   const int from = sec.end - rows;
   for (int ch : {kClap, kHat, kOpenHat}) s.clear(from, sec.end, ch);
@@ -331,11 +330,12 @@ void intro(Score& s, const Section& sec) {
   // Countdown booms: the tom two octaves down.
   for (int r : {three, two, one}) s.note(r, kTom, pitch("C2"), iTom, 50);
 
-  // Glimpse hits, each bigger than the last.
+  // Glimpse hits: stab, kick and crash; the last, a second before the drop, is lighter and has
+  // no kick, so the drop stands out.
   const Chord* hitChords[3] = {&kAm, &kF, &kG};
   for (int i = 0; i < 3; ++i) {
-    s.note(hits[i], kStab, hitChords[i]->stab, iStab, 32 + 2 * i);
-    if (i < 2) s.note(hits[i], kKick, pitch("C4"), iKick, 44 + 6 * i);  // the last leaves room for the drop
+    s.note(hits[i], kStab, hitChords[i]->stab, iStab, i < 2 ? 32 + 2 * i : 30);
+    if (i < 2) s.note(hits[i], kKick, pitch("C4"), iKick, 44 + 6 * i);
     crash(s, hits[i], kOpenHat, 20 + 2 * i);
   }
 
@@ -343,19 +343,19 @@ void intro(Score& s, const Section& sec) {
   const int gridStart = drop - 19 * kBeat;  // first beat after "2..."
   for (int r = gridStart; r < drop - 4; r += 4) {
     const Chord& c = r < one ? kF : kG;
-    s.note(r, kArp, c.arp[((r - gridStart) / 4) % 4], iPluck, 8 + 22 * (r - gridStart) / (drop - gridStart));
+    s.note(r, kArp, c.arp[((r - gridStart) / 4) % 4], iPluck, 8 + 16 * (r - gridStart) / (drop - gridStart));
   }
   s.note(one, kBass, kG.bass + 12, iBass, 30);
   s.off(hits[2], kBass);
   for (int r = one + 13; r < drop - 4; r += 4)
-    if (!s.busy(r, kKick)) s.note(r, kHat, pitch("C4"), iHat, 10 + 22 * (r - one) / (drop - one));
+    if (!s.busy(r, kKick)) s.note(r, kHat, pitch("C4"), iHat, 10 + 16 * (r - one) / (drop - one));
   // Claps: every beat, then eighths, sixteenths, and rows.
   for (int r = drop - 8 * kBeat; r < drop - 4;) {
     const int left = drop - r;
-    s.note(r, kClap, pitch("C4"), iClap, 12 + 18 * (r - (drop - 8 * kBeat)) / (8 * kBeat));
+    s.note(r, kClap, pitch("C4"), iClap, 12 + 14 * (r - (drop - 8 * kBeat)) / (8 * kBeat));
     r += left > 32 ? 8 : left > 16 ? 4 : left > 8 ? 2 : 1;
   }
-  riser(s, one + 13, drop - 4, pitch("C3"), 4, 20);
+  riser(s, one + 13, drop - 4, pitch("C3"), 4, 16);
   s.effect(drop - 4, kFx, 0xC, 0);  // the breath before the drop
   s.effect(drop - 4, kOpenHat, 0xC, 0);
 }
@@ -410,7 +410,8 @@ void peak(Score& s, const Section& sec) {
   fill(s, sec, 19);
 }
 
-// 79 to 85 s: the break: no drums, pads and bells, a long riser into the second drop.
+// 79 to 85 s: the break: the drums stop, pads and a slow lead, then kicks, claps and a long riser
+// build into the second drop.
 void breakdown(Score& s, const Section& sec) {
   crash(s, sec.start, kFx, 40);
   s.note(sec.start, kKick, pitch("C4"), iKick, 56);
@@ -434,6 +435,9 @@ void dropB(Score& s, const Section& sec) {
   pump(s, sec, 28);
   arp(s, sec, kMain, kArp, iPluck, 22);
   lead(s, sec.start, kThemeA, 0, 38);
+  // The second half restarts the theme an octave up, in place of the first half's answer.
+  s.clear(sec.start + 4 * kBar, sec.end, kLead);
+  s.clear(sec.start + 4 * kBar, sec.end, kEcho);
   lead(s, sec.start + 4 * kBar, kThemeA, 12, 34);
   s.off(sec.start + 8 * kBar, kLead);
   fill(s, sec);

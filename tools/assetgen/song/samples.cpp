@@ -258,7 +258,7 @@ std::vector<double> chorus(int frames, std::initializer_list<ChorusVoice> voices
 // the 1.5 ratio to 32 frames).
 SampleDef lead() {
   SampleDef s;
-  s.data = toBytes(chorus(48 * 96, {{96, 1.0}, {95, 0.55}, {97, 0.55}}, 21, 14.0));
+  s.data = toBytes(chorus(48 * 96, {{96, 1.0}, {95, 0.55}, {97, 0.55}}, 18, 14.0));
   s.loopStart = 0;
   s.loopLength = static_cast<uint32_t>(s.data.size());
   s.relativeNote = 7;

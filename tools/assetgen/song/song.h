@@ -77,7 +77,7 @@ struct SongDef {
 
 // The master level: every written volume (sample defaults and the volume column) goes through
 // it, so the whole mix can be raised or lowered in one place.
-constexpr int kMixPercent = 110;
+constexpr int kMixPercent = 114;
 inline int mixLevel(int volume) {
   const int v = (volume * kMixPercent + 50) / 100;
   return v > 64 ? 64 : v;
