@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -399,6 +400,48 @@ TEST(SongXmp, RenderedLoudness) {
   // The opening is quiet enough to follow the ending when the order list wraps.
   EXPECT_LT(level(r.frames, 0, 1.5).rms, all.rms - 12);
   EXPECT_LT(level(r.frames, 133, 136.5).rms, all.rms - 12);
+}
+
+// openmpt123 (libopenmpt) mixes about 2.4 dB quieter than libxmp, but with the same structure:
+// second by second the two renders differ by that offset alone, so both players find the same
+// sections in the same places, and the drop at 14 s.
+TEST(SongOpenmpt, SameSectionsAsLibxmp) {
+  if (std::system("command -v openmpt123 > /dev/null 2>&1") != 0) GTEST_SKIP() << "openmpt123 not installed";
+  char dir[] = "/tmp/qv_song_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string xm = std::string(dir) + "/song.xm";
+  {
+    std::ofstream out(xm, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(songBytes().data()), static_cast<std::streamsize>(songBytes().size()));
+  }
+  const std::string command = "openmpt123 --quiet --no-float --output-type raw --samplerate 44100 --render --force " +
+                              xm + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<uint8_t> raw = readFile(xm + ".raw");
+  std::remove((xm + ".raw").c_str());
+  std::remove(xm.c_str());
+  rmdir(dir);
+  std::vector<int16_t> openmpt(raw.size() / 2);
+  for (size_t i = 0; i < openmpt.size(); ++i)
+    openmpt[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  ASSERT_GE(openmpt.size() / 2, static_cast<size_t>(136 * 44100));
+
+  std::vector<double> offsets;
+  std::vector<int> seconds;
+  for (int second = 0; second < 136; ++second) {
+    const double a = level(xmpRender().frames, second, second + 1).rms;
+    const double b = level(openmpt, second, second + 1).rms;
+    if (a > -45 && b > -45) {
+      offsets.push_back(a - b);
+      seconds.push_back(second);
+    }
+  }
+  ASSERT_GT(offsets.size(), 120u);
+  std::vector<double> sorted = offsets;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  for (size_t i = 0; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i], median, 1.5) << "second " << seconds[i];
+  EXPECT_GE(level(openmpt, 14, 15).rms - level(openmpt, 13, 14).rms, 6.0);
 }
 
 }  // namespace
