@@ -381,6 +381,9 @@ void crystal(Score& s, const Section& sec) {
   arp(s, sec, kLift, kArp, iBell, 20, 4);
   Section echo{sec.start + 3, sec.end};
   arp(s, echo, kLift, kEcho, iPluck, 12, 4);
+  // A quiet first look at the second theme, which the next section plays in full.
+  lead(s, sec.start + 4 * kBar,
+       "A4:3 C5:3 F5:2 E5:4 C5:4 D5:3 B4:3 G4:2 B4:4 D5:4 E5:3 G5:3 B5:2 A5:4 G5:4 r:4", 0, 26, false);
   fill(s, sec);
 }
 
