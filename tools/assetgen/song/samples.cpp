@@ -1,8 +1,8 @@
 // The instruments: every sample synthesised from oscillators, noise and filters.
 //
-// Pitched samples hold whole waveform cycles of P frames with relative note 12 * log2(P / 32),
-// so a note plays at its own pitch (C-4 = 8363 Hz / 32 frames = 261.3 Hz) and a loop of whole
-// cycles never clicks. Drums are one-shots recorded at 8363 * 2^(n/12) Hz and played at C-4.
+// Pitched samples hold whole waveform cycles of P frames with relative note 12 * log2(P / 32)
+// (plus finetune where that is not whole), so a note plays at its own pitch (C-4 = 8363 Hz /
+// 32 frames = 261.3 Hz) and a loop of whole cycles never clicks. Drums are one-shots recorded at 8363 * 2^(n/12) Hz and played at C-4.
 #include <algorithm>
 #include <cmath>
 
@@ -191,7 +191,8 @@ SampleDef noise() {
   return s;
 }
 
-// A plucked filter sweep over `cycles` cycles of `period` frames, ending on one looped cycle.
+// A plucked filter sweep over `cycles` cycles of `period` frames (a power of two from 32), ending
+// on one looped cycle.
 SampleDef sweptCycle(int period, int cycles, int harmonics, double startCutoff, double endCutoff,
                      double resonance, double squareMix) {
   std::vector<double> v((cycles + 1) * period);
@@ -213,7 +214,7 @@ SampleDef sweptCycle(int period, int cycles, int harmonics, double startCutoff, 
   s.data = toBytes(v);
   s.loopStart = cycles * period;
   s.loopLength = period;
-  s.relativeNote = static_cast<int8_t>(12 * (period == 64 ? 1 : period == 128 ? 2 : 3));
+  for (int p = 32; p < period; p *= 2) s.relativeNote = static_cast<int8_t>(s.relativeNote + 12);
   return s;
 }
 
