@@ -492,8 +492,10 @@ void ending(Score& s, const Section& sec) {
   }
   lead(s, sec.start, "E5:8 D5:4 C5:4 A4:8 C5:4 F5:4 E5:8 D5:4 C5:4 B4:16 A4:16 r:4", 0, 28, true);
   const int last = sec.start + 4 * kBar;
-  for (int r = last + 8; r < last + 40; r += 2)
+  for (int r = last + 8; r < last + 40; r += 2) {
     for (int v = 0; v < 3; ++v) s.effect(r, kPad1 + v, 0xA, 0x01);
+    s.effect(r, kBass, 0xA, 0x01);
+  }
   padsOff(s, last + 40);
   s.off(last + 40, kBass);
 }
