@@ -14,3 +14,8 @@ void bindTexture(int slot);
 bool loadSceneTextures();
 // Loads the font into slot 106.
 bool loadFontTexture();
+// After a load returned false: what failed, e.g. "Couldn't load picture font.gif: image
+// data ends early".
+const char* textureLoadError();
+// The GL texture name in a slot (0 when never loaded).
+unsigned textureName(int slot);

@@ -23,11 +23,14 @@ int runShow()
     allocateEndSceneBuffers();
 
     // The font first: every loading frame draws text with it.
-    loadFontTexture();
+    // The pictures are built in; one that does not decode means a damaged build.
+    if (!loadFontTexture())
+        fatalError(textureLoadError());
     drawLoadingScreen(0, 16);
     clearTimeline();
     drawLoadingScreen(1, 16);
-    loadSceneTextures();
+    if (!loadSceneTextures())
+        fatalError(textureLoadError());
     drawLoadingScreen(5, 16);
     buildCubeList();
     drawLoadingScreen(9, 16);

@@ -12,6 +12,19 @@ click_in "$dlg" 194 117
 [ "$mode" = windowed ] && click_in "$dlg" 194 96
 screenshot "dialog-$mode-choices"
 focus_key "$dlg" Return
+
+# Catch the loading screen: freeze the program, look, let it run a few milliseconds more.
+# Its first progress square (red once loading has passed it) sits at x -0.8, y -0.72.
+if [ "$mode" = windowed ]; then sx=$((112 + 80)); sy=$((84 + 516)); else sx=$((1024 / 10)); sy=$((768 * 86 / 100)); fi
+seen=""
+for _ in $(seq 1 400); do
+  kill -STOP $pid
+  px=$(import -window root -crop "1x1+$sx+$sy" txt:- 2>/dev/null | tail -1 || true)
+  if echo "$px" | grep -qE '#FFFF00000000|#FF0000 | red$'; then screenshot "loading-$mode"; seen=1; kill -CONT $pid; break; fi
+  kill -CONT $pid
+  sleep 0.005
+done
+[ -n "$seen" ] || fail "never saw the loading screen's progress squares"
 win=$(wait_window crap)
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$win")"

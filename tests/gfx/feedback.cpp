@@ -1,0 +1,61 @@
+#include "feedback.h"
+
+#include "platform/headless/headless.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+std::vector<FeedbackQuad> recordQuads(const std::function<void()>& draw)
+{
+    std::vector<FeedbackQuad> quads;
+    if (!headlessInitGl(100, 100)) {
+        ADD_FAILURE() << "no headless GL";
+        return quads;
+    }
+    glViewport(0, 0, 100, 100);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    static std::vector<GLfloat> buffer(1 << 16);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    glBegin(GL_QUADS);
+    draw();
+    glEnd();
+    const int n = glRenderMode(GL_RENDER);
+    if (n < 0) {
+        ADD_FAILURE() << "feedback buffer overflow";
+        return quads;
+    }
+    // Each vertex: window x, y, z, colour RGBA, texture STRQ.
+    std::vector<std::vector<FeedbackVertex>> polygons;
+    for (int i = 0; i < n;) {
+        if (GLint(buffer[size_t(i)]) != GL_POLYGON_TOKEN) {
+            ADD_FAILURE() << "unexpected feedback token " << buffer[size_t(i)];
+            return quads;
+        }
+        const int count = int(buffer[size_t(i) + 1]);
+        i += 2;
+        std::vector<FeedbackVertex> polygon;
+        for (int v = 0; v < count; ++v, i += 11) {
+            const GLfloat* f = &buffer[size_t(i)];
+            polygon.push_back({f[0] / 50 - 1, f[1] / 50 - 1, f[2] * 2 - 1, f[7], f[8]});
+        }
+        polygons.push_back(polygon);
+    }
+    // Mesa hands a quad a b c d back as the triangles a b d and b c d.
+    for (size_t p = 0; p < polygons.size(); ++p) {
+        if (polygons[p].size() == 4) {
+            quads.push_back(polygons[p]);
+        } else if (polygons[p].size() == 3 && p + 1 < polygons.size() && polygons[p + 1].size() == 3) {
+            const auto& a = polygons[p];
+            const auto& b = polygons[p + 1];
+            quads.push_back({a[0], a[1], b[1], a[2]});
+            ++p;
+        } else {
+            ADD_FAILURE() << "a polygon that is not part of a quad";
+        }
+    }
+    return quads;
+}
