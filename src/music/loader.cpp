@@ -219,6 +219,10 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
                 return false;
             remaining -= piece;
         }
+        // OXM files replace sample data by its decoded size and an Ogg Vorbis stream, which
+        // this player does not decode: refuse them rather than play the stream as noise.
+        if (stored.size() >= 8 && std::memcmp(stored.data() + 4, "OggS", 4) == 0)
+            return false;
         data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
         if (!data)
             return false;
