@@ -21,22 +21,51 @@ void setPosition(Voice& v, uint64_t p)
     v.positionFraction = static_cast<uint32_t>(p);
 }
 
-// Adds frames of the voice at fixed gains; returns nothing, advances the voice.
-void mixPlain(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
+template <bool forward>
+void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
 {
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
-    const bool forward = v.direction == 1;
-    for (int32_t k = 0; k < frames; ++k) {
+    constexpr double fraction = 1.0 / 4294967296.0;
+    int32_t k = 0;
+    // Two frames per pass: the loop tests nothing but its count.
+    for (; k + 2 <= frames; k += 2) {
+        const uint32_t i0 = static_cast<uint32_t>(p >> 32);
+        const double s0 = data[i0] + static_cast<uint32_t>(p) * fraction * (data[i0 + 1] - data[i0]);
+        p = forward ? p + step : p - step;
+        const uint32_t i1 = static_cast<uint32_t>(p >> 32);
+        const double s1 = data[i1] + static_cast<uint32_t>(p) * fraction * (data[i1 + 1] - data[i1]);
+        p = forward ? p + step : p - step;
+        out[2 * k] += static_cast<float>(s0 * gainLeft);
+        out[2 * k + 1] += static_cast<float>(s0 * gainRight);
+        out[2 * k + 2] += static_cast<float>(s1 * gainLeft);
+        out[2 * k + 3] += static_cast<float>(s1 * gainRight);
+    }
+    if (k < frames) {
         const uint32_t i = static_cast<uint32_t>(p >> 32);
-        const double w = static_cast<uint32_t>(p) * (1.0 / 4294967296.0);
-        const double s = data[i] + w * (data[i + 1] - data[i]);
+        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
         out[2 * k] += static_cast<float>(s * gainLeft);
         out[2 * k + 1] += static_cast<float>(s * gainRight);
         p = forward ? p + step : p - step;
     }
     setPosition(v, p);
+}
+
+// Adds frames of the voice at fixed gains and advances it. A voice at zero gain adds
+// nothing, so only its position moves (the same sum the per-frame steps give).
+void mixPlain(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
+{
+    if (gainLeft == 0.0 && gainRight == 0.0) {
+        const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
+        const uint64_t moved = step * static_cast<uint64_t>(frames);
+        setPosition(v, v.direction == 1 ? positionOf(v) + moved : positionOf(v) - moved);
+        return;
+    }
+    if (v.direction == 1)
+        mixPlainIn<true>(v, out, frames, gainLeft, gainRight);
+    else
+        mixPlainIn<false>(v, out, frames, gainLeft, gainRight);
 }
 
 // The same with gains that move by the increments after every frame; returns the gains reached.

@@ -160,9 +160,8 @@ TEST_F(OutputTest, StopAndFreeOnModulesNeverPlayed)
     EXPECT_FALSE(play(nullptr));
     Module* m = loadXmBytes(writeXm(busySong()));
     ASSERT_NE(m, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(stop(m));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    EXPECT_TRUE(stop(m));  // no thread to wait for
+    EXPECT_TRUE(threadFinished.load());
     EXPECT_TRUE(freeModule(m));
 }
 

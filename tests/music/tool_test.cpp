@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -167,7 +168,14 @@ TEST(XmTool, LivePlayEqualsTheWavRender)
     const std::vector<uint8_t> rendered = readFile(wav);
     ASSERT_GE(heard.size(), 22050u * 4);
     ASSERT_GT(rendered.size(), heard.size() + 44);
-    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), rendered.begin() + 44));
+    // SDL writes silence while the device is paused, before the ring starts playing.
+    size_t start = 0;
+    while (start + 4096 <= heard.size() &&
+           !std::equal(heard.begin() + long(start), heard.begin() + long(start) + 4096, rendered.begin() + 44))
+        start += 4;
+    ASSERT_LT(start, 44100u);
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + long(start), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(heard.begin() + long(start), heard.end(), rendered.begin() + 44));
     // With no device at all the player says so.
     const ToolRun none = run("'" + song + "' --seconds 0.5", "SDL_AUDIODRIVER=none");
     EXPECT_EQ(none.code, 1);
