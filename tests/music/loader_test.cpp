@@ -238,7 +238,9 @@ TEST(XmLoader, RejectsDamage)
     XmSong song;
     song.instruments.push_back(simpleInstrument());
     const std::vector<uint8_t> good = writeXm(song);
-    ASSERT_NE(loadXmBytes(good), nullptr);
+    Module* loaded = loadXmBytes(good);
+    ASSERT_NE(loaded, nullptr);
+    freeModule(loaded);
     struct Case {
         const char* what;
         size_t offset;
