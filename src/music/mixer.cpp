@@ -251,13 +251,16 @@ void convertToPcm16(int16_t* destination, const float* source, int32_t frames)
 {
     if (!destination || !source || frames <= 0)
         return;
+    // Adding and removing 1.5 x 2^23 rounds a float of this range to the nearest whole
+    // number, ties to even, in the default rounding mode; much cheaper than lrint.
+    constexpr float roundingBias = 12582912.0f;
     for (int32_t k = 0; k < 2 * frames; ++k) {
         float x = source[k];
-        // Clamp before rounding; a NaN (never produced by the mixer) becomes silence.
         x = x >= 32767.0f ? 32767.0f : x;
         x = x <= -32768.0f ? -32768.0f : x;
         if (!(x == x))
-            x = 0.0f;
-        destination[k] = static_cast<int16_t>(std::lrint(x));
+            x = 0.0f;  // never produced by the mixer
+        const float biased = x + roundingBias;  // not folded away: IEEE arithmetic, no fast-math
+        destination[k] = static_cast<int16_t>(static_cast<int32_t>(biased - roundingBias));
     }
 }
