@@ -21,6 +21,18 @@ void setPosition(Voice& v, uint64_t p)
     v.positionFraction = static_cast<uint32_t>(p);
 }
 
+// Both output samples of a frame at once: the compilers map these onto SIMD registers.
+using Gains = double __attribute__((vector_size(16)));
+using Pair = float __attribute__((vector_size(8)));
+
+inline void addFrame(float* out, double s, Gains gains)
+{
+    Pair accumulated;
+    std::memcpy(&accumulated, out, sizeof accumulated);
+    accumulated += __builtin_convertvector(gains * s, Pair);
+    std::memcpy(out, &accumulated, sizeof accumulated);
+}
+
 template <bool forward>
 void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
 {
@@ -28,6 +40,7 @@ void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double ga
     uint64_t p = positionOf(v);
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
     constexpr double fraction = 1.0 / 4294967296.0;
+    const Gains gains = {gainLeft, gainRight};
     int32_t k = 0;
     // Two frames per pass: the loop tests nothing but its count.
     for (; k + 2 <= frames; k += 2) {
@@ -37,16 +50,13 @@ void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double ga
         const uint32_t i1 = static_cast<uint32_t>(p >> 32);
         const double s1 = data[i1] + static_cast<uint32_t>(p) * fraction * (data[i1 + 1] - data[i1]);
         p = forward ? p + step : p - step;
-        out[2 * k] += static_cast<float>(s0 * gainLeft);
-        out[2 * k + 1] += static_cast<float>(s0 * gainRight);
-        out[2 * k + 2] += static_cast<float>(s1 * gainLeft);
-        out[2 * k + 3] += static_cast<float>(s1 * gainRight);
+        addFrame(out + 2 * k, s0, gains);
+        addFrame(out + 2 * k + 2, s1, gains);
     }
     if (k < frames) {
         const uint32_t i = static_cast<uint32_t>(p >> 32);
         const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
-        out[2 * k] += static_cast<float>(s * gainLeft);
-        out[2 * k + 1] += static_cast<float>(s * gainRight);
+        addFrame(out + 2 * k, s, gains);
         p = forward ? p + step : p - step;
     }
     setPosition(v, p);
@@ -68,25 +78,36 @@ void mixPlain(Voice& v, float* out, int32_t frames, double gainLeft, double gain
         mixPlainIn<false>(v, out, frames, gainLeft, gainRight);
 }
 
-// The same with gains that move by the increments after every frame; returns the gains reached.
-void mixRamp(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft,
-             float incRight)
+template <bool forward>
+void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft,
+               float incRight)
 {
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
-    const bool forward = v.direction == 1;
+    constexpr double fraction = 1.0 / 4294967296.0;
+    Gains gains = {gainLeft, gainRight};
+    const Gains increments = {incLeft, incRight};
     for (int32_t k = 0; k < frames; ++k) {
         const uint32_t i = static_cast<uint32_t>(p >> 32);
-        const double w = static_cast<uint32_t>(p) * (1.0 / 4294967296.0);
-        const double s = data[i] + w * (data[i + 1] - data[i]);
-        out[2 * k] += static_cast<float>(s * gainLeft);
-        out[2 * k + 1] += static_cast<float>(s * gainRight);
-        gainLeft += incLeft;
-        gainRight += incRight;
+        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
+        addFrame(out + 2 * k, s, gains);
+        gains += increments;
         p = forward ? p + step : p - step;
     }
+    gainLeft = gains[0];
+    gainRight = gains[1];
     setPosition(v, p);
+}
+
+// The same with gains that move by the increments after every frame; returns the gains reached.
+void mixRamp(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft,
+             float incRight)
+{
+    if (v.direction == 1)
+        mixRampIn<true>(v, out, frames, gainLeft, gainRight, incLeft, incRight);
+    else
+        mixRampIn<false>(v, out, frames, gainLeft, gainRight, incLeft, incRight);
 }
 
 // Follows the sample's loop at a boundary; false when the voice has stopped.
@@ -255,11 +276,10 @@ void convertToPcm16(int16_t* destination, const float* source, int32_t frames)
     // number, ties to even, in the default rounding mode; much cheaper than lrint.
     constexpr float roundingBias = 12582912.0f;
     for (int32_t k = 0; k < 2 * frames; ++k) {
+        // Written so that a NaN (never produced by the mixer) ends up at the lower limit.
         float x = source[k];
-        x = x >= 32767.0f ? 32767.0f : x;
-        x = x <= -32768.0f ? -32768.0f : x;
-        if (!(x == x))
-            x = 0.0f;  // never produced by the mixer
+        x = x > -32768.0f ? x : -32768.0f;
+        x = x < 32767.0f ? x : 32767.0f;
         const float biased = x + roundingBias;  // not folded away: IEEE arithmetic, no fast-math
         destination[k] = static_cast<int16_t>(static_cast<int32_t>(biased - roundingBias));
     }

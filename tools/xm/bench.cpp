@@ -1,9 +1,11 @@
 // Render speed of the player: each song rendered offline once through its order list,
 // in-process (times real time), and the whole-process time of `qorvelint-xm --wav`
 // against `xmp -o` (libxmp) on the same song in the same run.
+// Whole-process times are the best of three runs.
 // usage: qorvelint-xm-bench QORVELINT_XM SONG.xm...
 #include "song_render.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +18,19 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The best of three runs: the machine is shared, and the best run is the one least disturbed.
 double timeCommand(const std::string& command)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
-    const double t = secondsSince(start);
-    return status == 0 ? t : -1.0;
+    double best = -1.0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const double t = secondsSince(start);
+        if (status != 0)
+            return -1.0;
+        best = best < 0 ? t : std::min(best, t);
+    }
+    return best;
 }
 }
 
