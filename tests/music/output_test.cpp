@@ -176,3 +176,26 @@ TEST_F(OutputTest, CloseOutputWhilePlayingEndsTheThreadFirst)
     EXPECT_TRUE(threadFinished.load());
     EXPECT_TRUE(freeModule(m));
 }
+
+TEST_F(OutputTest, DevicePositionWrapAroundKeepsTheRingPosition)
+{
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    ASSERT_TRUE(openOutput(44100));
+    Module* m = loadXmBytes(writeXm(busySong()));
+    ASSERT_TRUE(play(m));
+    auto waitForFrames = [](uint64_t frames) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (playbackPosition().framesPlayed != frames && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return playbackPosition().framesPlayed == frames;
+    };
+    // The 32-bit byte count wraps after 2^32 bytes; the ring position must not jump back.
+    headlessAdvanceAudio(0x80000000u);
+    ASSERT_TRUE(waitForFrames(0x20000000u));
+    headlessAdvanceAudio(0x80000000u + 884 * 4 * 3);
+    const uint64_t frames = (uint64_t(1) << 30) + 884 * 3;
+    ASSERT_TRUE(waitForFrames(frames));
+    EXPECT_EQ(playingBlockFor(frames * 4), int((frames % 88400) / 884));
+    EXPECT_NE(playingBlockFor(frames * 4), 3);  // what the wrapped count alone would give
+    EXPECT_TRUE(freeModule(m));
+}
