@@ -10,6 +10,13 @@
 struct Module;
 
 // ---- run sequence -------------------------------------------------------------------
+// The show, with sound on:
+//   setMemorySong(song->data, song->size);   // embeddedAsset("song.xm")
+//   setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek,
+//                   memorySourceTell);
+//   openOutput(44100) or "Couldn't initialize soundcard."; loadModule(0, nullptr) or
+//   "Couldn't load module."; ... startClock(); play(module); ... frame loop ...
+//   freeModule(module); closeOutput();
 // Module source callbacks. sourceRead takes the handle last; the others take it first.
 using SourceOpenFn = void* (*)(uint32_t name);
 using SourceCloseFn = void (*)(void* handle);

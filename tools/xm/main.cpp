@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,10 @@ int renderWav(const std::string& out, Module* m, uint32_t rate, double seconds)
     std::fwrite(header.data(), 1, header.size(), f);
     bool writeFailed = false;
     const int64_t frames = renderSong(m, rate, maxFrames, untilEnd, [&](const int16_t* pcm, int32_t n) {
+        if constexpr (std::endian::native == std::endian::little) {
+            writeFailed |= std::fwrite(pcm, 4, size_t(n), f) != size_t(n);
+            return;
+        }
         uint8_t bytes[4 * 4096];
         for (int32_t k = 0; k < n;) {
             const int32_t piece = std::min(n - k, 4096);
