@@ -11,7 +11,6 @@ Voice voices[voiceCount];
 namespace {
 constexpr float unityScale = 0.003921569f;  // 1/255
 constexpr double fixedToGain = 0.00390625;  // 1/256
-constexpr uint64_t one = uint64_t(1) << 32;
 
 uint64_t positionOf(const Voice& v) { return uint64_t(v.position) << 32 | v.positionFraction; }
 
