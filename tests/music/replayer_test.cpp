@@ -457,3 +457,97 @@ TEST_F(ReplayerTest, ModulationShapes)
     EXPECT_EQ(a.autoVibratoPos, 144);
     EXPECT_EQ(a.autoVibratoSweep, 2);
 }
+
+TEST_F(ReplayerTest, FadeoutAfterKeyOffWithAnEnvelope)
+{
+    XmInstrument& ins = song.instruments[0];
+    ins.volumeEnvelope = {{0, 64}, {100, 64}};
+    ins.volumeType = envelopeOn;
+    ins.fadeout = 4096;  // doubled by the loader: 8192 per tick
+    at(0) = {C4, 1, 0, 0, 0};
+    at(1) = {0, 0, 0, 20, 0};  // K00
+    start();
+    for (int t = 0; t < 3; ++t)
+        tick();
+    EXPECT_EQ(ch().fadeoutVolume, 65536);
+    std::vector<int> fade, volume;
+    for (int t = 0; t < 3; ++t) {
+        tick();
+        fade.push_back(ch().fadeoutVolume);
+        volume.push_back(voices[0].volume);
+    }
+    EXPECT_EQ(fade, (std::vector<int>{57344, 49152, 40960}));
+    // 64 x 64 x fade x 64 x 255 >> 35
+    EXPECT_EQ(volume[0], int((int64_t(64) * 64 * 57344 * 64 * 255) >> 35));
+}
+
+TEST_F(ReplayerTest, PanningEnvelopeMovesTheFinalPan)
+{
+    XmInstrument& ins = song.instruments[0];
+    ins.samples[0].panning = 64;
+    ins.panningEnvelope = {{0, 64}, {10, 64}};  // fully to one side of "no shift" (32)
+    ins.panningType = envelopeOn;
+    at(0) = {C4, 1, 0, 0, 0};
+    start();
+    tick();
+    // 64 + ((128 - |64 - 128|) / 32) x (64 - 32) = 64 + 2 x 32
+    EXPECT_EQ(voices[0].panning, 128);
+    EXPECT_EQ(voices[0].volumeLeft, voices[0].volume * 128 / 255);
+    EXPECT_EQ(voices[0].volumeRight, voices[0].volume * 127 / 255);
+}
+
+TEST_F(ReplayerTest, SampleOffsetStartsInsideTheSample)
+{
+    song.instruments[0] = simpleInstrument(1024, 1);
+    at(0) = {C4, 1, 0, 9, 2};  // 0x200 frames in
+    at(1) = {C4, 1, 0, 9, 0};  // memory: the same offset again
+    start();
+    tick();
+    EXPECT_EQ(voices[0].position, 512u);
+    EXPECT_EQ(voices[0].startOffset, 0u);
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(ch().voice, &voices[32]);
+    EXPECT_EQ(voices[32].position, 512u);
+}
+
+TEST_F(ReplayerTest, NoteDelayRowKeepsPitchVolumeAndPanningAtTickZero)
+{
+    at(0) = {C4, 1, 0, 0, 0};
+    at(1) = {C4 + 7, 1, 0x10, 14, 0xD2};
+    start();
+    for (int t = 0; t < 3; ++t)
+        tick();
+    const int period = ch().period, volume = ch().volume, panning = ch().panning;
+    tick();
+    EXPECT_EQ(ch().period, period);
+    EXPECT_EQ(ch().volume, volume);
+    EXPECT_EQ(ch().panning, panning);
+    EXPECT_EQ(ch().voice, &voices[0]);
+    tick();
+    tick();  // tick 2: the delayed note
+    EXPECT_EQ(ch().voice, &voices[32]);
+    EXPECT_EQ(ch().period, 4608 - 7 * 64);
+    EXPECT_EQ(ch().volume, 0);
+}
+
+TEST_F(ReplayerTest, SustainOnTheLoopEndAppliesAfterTheLoop)
+{
+    XmInstrument& ins = song.instruments[0];
+    ins.volumeEnvelope = {{0, 10}, {2, 30}, {4, 50}};
+    ins.volumeType = envelopeOn | envelopeSustain | envelopeLoop;
+    ins.volumeLoopStart = 0;
+    ins.volumeLoopEnd = 2;
+    ins.volumeSustain = 2;
+    song.speed = 8;
+    at(0) = {C4, 1, 0, 0, 0};
+    start();
+    std::vector<int> values;
+    for (int t = 0; t < 8; ++t) {
+        tick();
+        values.push_back(ch().volEnvValue);
+    }
+    // At point 2 the loop is taken first; point 0 is not the sustain point, so it goes on.
+    EXPECT_EQ(values, (std::vector<int>{10, 20, 30, 40, 10, 20, 30, 40}));
+}
