@@ -274,12 +274,27 @@ void convertToPcm16(int16_t* destination, const float* source, int32_t frames)
     // Adding and removing 1.5 x 2^23 rounds a float of this range to the nearest whole
     // number, ties to even, in the default rounding mode; much cheaper than lrint.
     constexpr float roundingBias = 12582912.0f;
-    for (int32_t k = 0; k < 2 * frames; ++k) {
-        // Written so that a NaN (never produced by the mixer) ends up at the lower limit.
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = int32_t __attribute__((vector_size(16)));
+    using Shorts = int16_t __attribute__((vector_size(8)));
+    const int32_t count = 2 * frames;
+    int32_t k = 0;
+    // Four at a time; written so that a NaN (never produced by the mixer) ends up at the
+    // lower limit. The bias is not folded away: IEEE arithmetic, no fast-math.
+    for (; k + 4 <= count; k += 4) {
+        Floats x;
+        std::memcpy(&x, source + k, sizeof x);
+        x = x > -32768.0f ? x : -32768.0f;
+        x = x < 32767.0f ? x : 32767.0f;
+        const Floats rounded = (x + roundingBias) - roundingBias;
+        const Shorts pcm = __builtin_convertvector(__builtin_convertvector(rounded, Ints), Shorts);
+        std::memcpy(destination + k, &pcm, sizeof pcm);
+    }
+    for (; k < count; ++k) {
         float x = source[k];
         x = x > -32768.0f ? x : -32768.0f;
         x = x < 32767.0f ? x : 32767.0f;
-        const float biased = x + roundingBias;  // not folded away: IEEE arithmetic, no fast-math
+        const float biased = x + roundingBias;
         destination[k] = static_cast<int16_t>(static_cast<int32_t>(biased - roundingBias));
     }
 }

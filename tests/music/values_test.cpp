@@ -88,6 +88,11 @@ TEST(MusicValues, ConvertToPcm16RoundsHalfToEvenAndClamps)
     const int16_t expected[] = {32767, -32768, 2, 4, -2, 0, 32767, -32768};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(out[i], expected[i]) << in[i];
+    int16_t odd[8] = {};  // three frames: six values, the last two past the vector width
+    convertToPcm16(odd, in, 3);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(odd[i], expected[i]) << in[i];
+    EXPECT_EQ(odd[6], 0);
     int16_t untouched[2] = {7, 7};
     convertToPcm16(untouched, in, 0);
     convertToPcm16(untouched, in, -1);
