@@ -1,0 +1,500 @@
+// XM loader: reads a song through the module source into a Module with unpacked patterns,
+// instruments and delta-decoded 16-bit samples. Every count and size the file gives is
+// checked before it is used, and a file that ends early is rejected.
+#include "music/music.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+Sample emptySample = {};
+
+namespace {
+// Limits of the format; larger values only come from damaged files.
+constexpr uint16_t maxSongLength = 256;
+constexpr uint16_t maxPatterns = 256;
+constexpr uint16_t maxRows = 256;
+constexpr uint16_t maxInstruments = 128;
+constexpr int maxSamplesPerInstrument = 16;
+constexpr int maxStoredSamples = 32;
+
+// Samples beyond an instrument's 16 slots, held only while their data is read past.
+std::vector<Sample*> extraSamples;
+std::vector<int> extraSampleOwner;
+
+struct Reader {
+    ModuleStream* stream;
+    bool ok = true;
+
+    bool bytes(void* out, uint32_t count)
+    {
+        if (!ok)
+            return false;
+        if (readStream(out, count, stream) != count) {
+            ok = false;
+            std::memset(out, 0, count);
+        }
+        return ok;
+    }
+    uint8_t u8()
+    {
+        uint8_t v = 0;
+        bytes(&v, 1);
+        return v;
+    }
+    uint16_t u16()
+    {
+        uint8_t b[2] = {};
+        bytes(b, 2);
+        return static_cast<uint16_t>(b[0] | b[1] << 8);
+    }
+    uint32_t u32()
+    {
+        uint8_t b[4] = {};
+        bytes(b, 4);
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    // Absolute seek; positions that do not fit the source's 32-bit offsets fail the parse.
+    bool seekTo(int64_t position)
+    {
+        if (position < 0 || position > INT32_MAX) {
+            ok = false;
+            return false;
+        }
+        seekStream(stream, static_cast<int32_t>(position), 0);
+        return ok;
+    }
+    void skip(int32_t count) { seekStream(stream, count, 1); }
+};
+
+void sanitiseEnvelope(EnvelopePoint* points, uint8_t& count, uint8_t& type, uint8_t& sustain,
+                      uint8_t& loopStart, uint8_t& loopEnd)
+{
+    count = std::min<uint8_t>(count, maxEnvelopePoints);
+    // The envelope's tick walks forward one point to the next; a point behind its
+    // predecessor would never be reached, so the envelope ends before it.
+    for (uint8_t i = 1; i < count; ++i) {
+        if (points[i].x < points[i - 1].x) {
+            count = i;
+            break;
+        }
+    }
+    // Values above the format's 64 would overflow the 16.16 envelope arithmetic.
+    for (int i = 0; i < maxEnvelopePoints; ++i)
+        points[i].y = std::min<uint16_t>(points[i].y, 64);
+    if (count < 2)
+        type = 0;
+    if (sustain >= count)
+        type &= ~envelopeSustain;
+    if (loopStart >= count || loopEnd >= count)
+        type &= ~envelopeLoop;
+}
+
+bool readPatterns(Reader& in, Module* m, uint16_t storedPatterns, bool oldLayout)
+{
+    const size_t channels = m->channelCount;
+    for (int p = 0; p < storedPatterns; ++p) {
+        // The header is taken to be 9 bytes; old files have 8, with the rows minus 1 in a byte.
+        const uint32_t headerLength = in.u32();
+        in.u8();  // packing type
+        const uint16_t rows = oldLayout && headerLength == 8 ? uint16_t(in.u8() + 1) : in.u16();
+        const uint16_t packedSize = in.u16();
+        if (!in.ok || rows > maxRows)
+            return false;
+        Pattern& pattern = m->patterns[p];
+        pattern.rows = rows;
+        pattern.cells = static_cast<Cell*>(std::calloc(size_t(rows) * channels + 1, sizeof(Cell)));
+        if (!pattern.cells)
+            return false;
+        if (packedSize == 0)
+            continue;
+        const size_t cellCount = size_t(rows) * channels;
+        for (size_t i = 0; i < cellCount; ++i) {
+            Cell& cell = pattern.cells[i];
+            const uint8_t b = in.u8();
+            if (b & 0x80) {
+                if (b & 1)
+                    cell.note = in.u8();
+                if (b & 2)
+                    cell.instrument = in.u8();
+                if (b & 4)
+                    cell.volume = in.u8();
+                if (b & 8)
+                    cell.effect = in.u8();
+                if (b & 16)
+                    cell.parameter = in.u8();
+            } else {
+                cell.note = b;
+                cell.instrument = in.u8();
+                cell.volume = in.u8();
+                cell.effect = in.u8();
+                cell.parameter = in.u8();
+            }
+            if (!in.ok)
+                return false;
+            if (cell.note == 97)
+                cell.note = 0xFF;
+            if (cell.instrument > 128)
+                cell.instrument = 0;
+        }
+    }
+    for (int p = storedPatterns; p < m->usedPatternCount; ++p) {
+        m->patterns[p].rows = 64;
+        m->patterns[p].cells = static_cast<Cell*>(std::calloc(size_t(64) * channels + 1, sizeof(Cell)));
+        if (!m->patterns[p].cells)
+            return false;
+    }
+    return true;
+}
+
+bool readSampleHeader(Reader& in, Sample* s)
+{
+    s->length = in.u32();
+    s->loopStart = in.u32();
+    s->loopLength = in.u32();
+    s->volume = in.u8();
+    s->finetune = static_cast<int8_t>(in.u8());
+    s->bits = 8;
+    s->loopMode = loopNone;
+    const uint8_t type = in.u8();
+    if (type & 1)
+        s->loopMode = loopForward;
+    if (type & 2)
+        s->loopMode = loopPingPong;
+    if (type & 16)
+        s->bits = 16;
+    if (s->loopMode == loopNone) {
+        s->loopStart = 0;
+        s->loopLength = s->length;
+    }
+    if (s->bits == 16) {
+        s->length /= 2;
+        s->loopStart /= 2;
+        s->loopLength /= 2;
+    }
+    // A loop reaching beyond the sample is cut at the sample's end.
+    s->loopStart = std::min(s->loopStart, s->length);
+    s->loopLength = std::min(s->loopLength, s->length - s->loopStart);
+    if (s->loopLength == 0) {
+        s->loopStart = 0;
+        s->loopLength = s->length;
+        s->loopMode = loopNone;
+    }
+    s->panning = in.u8();
+    s->relativeNote = static_cast<int8_t>(in.u8());
+    // ModPlug marks 4-bit ADPCM sample data with 0xAD in the reserved byte.
+    s->adpcm = in.u8() == 0xAD && s->bits == 8;
+    in.skip(22);
+    return in.ok;
+}
+
+bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int sampleIndex)
+{
+    if (s->length == 0)
+        return true;
+    const bool adpcm = s->adpcm && !m->sampleDataHook;
+    const uint64_t storedBytes =
+        adpcm ? 16 + (uint64_t(s->length) + 1) / 2 : s->bits == 16 ? uint64_t(s->length) * 2 : s->length;
+    const size_t bufferBytes = size_t(s->length) * 2 + 16;
+    int16_t* data = nullptr;
+    if (m->sampleDataHook) {
+        if (storedBytes > UINT32_MAX || storedBytes > INT32_MAX)
+            return false;
+        data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
+        if (!data)
+            return false;
+        m->sampleDataHook(data, static_cast<uint32_t>(storedBytes), s->bits, instrumentIndex, sampleIndex);
+        in.skip(static_cast<int32_t>(storedBytes));
+    } else {
+        // Read in pieces first, so a damaged length cannot make us allocate more than the
+        // file really holds.
+        std::vector<uint8_t> stored;
+        uint64_t remaining = storedBytes;
+        while (remaining > 0) {
+            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, 1 << 16));
+            const size_t at = stored.size();
+            stored.resize(at + piece);
+            if (!in.bytes(stored.data() + at, piece))
+                return false;
+            remaining -= piece;
+        }
+        // OXM files replace sample data by its decoded size and an Ogg Vorbis stream, which
+        // this player does not decode: refuse them rather than play the stream as noise.
+        if (stored.size() >= 8 && std::memcmp(stored.data() + 4, "OggS", 4) == 0)
+            return false;
+        data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
+        if (!data)
+            return false;
+        if (adpcm) {
+            // A 16-entry table of 8-bit deltas, then two table indices per byte, low first.
+            const auto* table = reinterpret_cast<const int8_t*>(stored.data());
+            auto* bytes = reinterpret_cast<uint8_t*>(data);
+            uint8_t sum = 0;
+            for (size_t k = 0; k < s->length; ++k) {
+                const uint8_t packed = stored[16 + k / 2];
+                sum = static_cast<uint8_t>(sum + table[(k & 1) ? packed >> 4 : packed & 15]);
+                bytes[k] = sum;
+            }
+        } else {
+            std::memcpy(data, stored.data(), stored.size());
+        }
+    }
+    if (s->bits == 8) {
+        // Widen in place from the end: byte k becomes the high byte of frame k.
+        const auto* bytes = reinterpret_cast<const int8_t*>(data);
+        for (size_t k = s->length; k-- > 0;)
+            data[k] = static_cast<int16_t>(uint16_t(uint8_t(bytes[k])) << 8);
+        s->bits = 16;
+    } else {
+        // Stored little-endian; hosts here are little-endian, but say so explicitly.
+        auto* raw = reinterpret_cast<uint8_t*>(data);
+        for (size_t k = 0; k < s->length; ++k)
+            data[k] = static_cast<int16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
+    }
+    if (!m->sampleDataHook && !adpcm) {
+        uint16_t sum = 0;
+        for (size_t k = 0; k < s->length; ++k) {
+            sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(data[k]));
+            data[k] = static_cast<int16_t>(sum);
+        }
+    }
+    const uint32_t loopEnd = s->loopStart + s->loopLength;
+    if (s->loopMode == loopForward)
+        data[loopEnd] = data[s->loopStart];
+    else if (s->loopMode == loopPingPong)
+        data[loopEnd] = data[loopEnd - 1];
+    s->data = data;
+    return true;
+}
+
+// Reads one instrument's header and sample headers. False on damage; sets truncated when
+// the file simply ends before this instrument, which leaves it and the rest empty.
+bool readInstrumentHeader(Reader& in, Module* m, int i, bool& truncated)
+{
+    Instrument& ins = m->instruments[i];
+    for (auto& slot : ins.samples)
+        slot = &emptySample;
+    const int64_t start = tellStream(in.stream);
+    const uint32_t headerSize = in.u32();
+    in.skip(23);
+    const uint16_t sampleCount = in.u16();
+    if (!in.ok) {
+        // Some trackers leave off the trailing empty instruments, even mid-header.
+        truncated = true;
+        return true;
+    }
+    if (sampleCount > maxStoredSamples)
+        return false;
+    if (sampleCount == 0)
+        return in.seekTo(start + headerSize);
+    in.u32();  // sample header size: each is taken to be 40 bytes
+    in.bytes(ins.sampleMap, sizeof ins.sampleMap);
+    for (auto& point : ins.volumeEnvelope) {
+        point.x = in.u16();
+        point.y = in.u16();
+    }
+    for (auto& point : ins.panningEnvelope) {
+        point.x = in.u16();
+        point.y = in.u16();
+    }
+    ins.volumePointCount = in.u8();
+    ins.panningPointCount = in.u8();
+    ins.volumeSustain = in.u8();
+    ins.volumeLoopStart = in.u8();
+    ins.volumeLoopEnd = in.u8();
+    ins.panningSustain = in.u8();
+    ins.panningLoopStart = in.u8();
+    ins.panningLoopEnd = in.u8();
+    ins.volumeType = in.u8();
+    ins.panningType = in.u8();
+    ins.vibratoType = in.u8();
+    ins.vibratoSweep = in.u8();
+    ins.vibratoDepth = in.u8();
+    ins.vibratoRate = in.u8();
+    ins.fadeout = static_cast<uint16_t>(in.u16() * 2);
+    if (!in.ok)
+        return false;
+    sanitiseEnvelope(ins.volumeEnvelope, ins.volumePointCount, ins.volumeType, ins.volumeSustain,
+                     ins.volumeLoopStart, ins.volumeLoopEnd);
+    sanitiseEnvelope(ins.panningEnvelope, ins.panningPointCount, ins.panningType, ins.panningSustain,
+                     ins.panningLoopStart, ins.panningLoopEnd);
+    if (!in.seekTo(start + headerSize))
+        return false;
+    // Trackers other than FastTracker store up to 32 samples; the slots hold 16, so the
+    // rest are read past (their headers here, their data later) and never played.
+    for (int j = 0; j < sampleCount; ++j) {
+        auto* s = static_cast<Sample*>(std::calloc(1, sizeof(Sample)));
+        if (!s)
+            return false;
+        if (j < maxSamplesPerInstrument) {
+            ins.samples[j] = s;
+            ins.sampleCount = j + 1;
+        } else {
+            extraSamples.push_back(s);
+            extraSampleOwner.push_back(i);
+        }
+        if (!readSampleHeader(in, s))
+            return false;
+    }
+    return true;
+}
+
+bool readInstrumentData(Reader& in, Module* m, int i)
+{
+    Instrument& ins = m->instruments[i];
+    for (int j = 0; j < ins.sampleCount; ++j)
+        if (!readSampleData(in, m, ins.samples[j], i, j))
+            return false;
+    // Data of samples beyond the 16 slots: consumed and dropped.
+    for (size_t k = 0; k < extraSamples.size(); ++k) {
+        if (extraSampleOwner[k] != i)
+            continue;
+        Sample* s = extraSamples[k];
+        const bool ok = readSampleData(in, m, s, i, maxSamplesPerInstrument + int(k));
+        std::free(s->data);
+        s->data = nullptr;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void dropExtraSamples()
+{
+    for (Sample* s : extraSamples) {
+        std::free(s->data);
+        std::free(s);
+    }
+    extraSamples.clear();
+    extraSampleOwner.clear();
+}
+
+bool parse(Module* m, ModuleStream* stream)
+{
+    Reader in{stream};
+    static const char signature[] = "Extended Module: ";
+    char head[17];
+    in.seekTo(0);
+    if (!in.bytes(head, 17) || std::memcmp(head, signature, 17) != 0)
+        return false;
+    m->tickHandler = playTick;
+    m->initialGlobalVolume = 64;
+    // Files older than version 0x0104 store every instrument header first, then the
+    // patterns, then all sample data.
+    in.seekTo(58);
+    const uint16_t version = in.u16();
+    const bool oldLayout = version < 0x0104;
+    in.seekTo(60);
+    const uint32_t headerSize = in.u32();
+    m->songLength = in.u16();
+    m->restartPosition = in.u16();
+    m->channelCount = in.u16();
+    const uint16_t storedPatterns = in.u16();
+    m->instrumentCount = in.u16();
+    m->flags = in.u16();
+    m->defaultSpeed = in.u16();
+    m->defaultBpm = in.u16();
+    in.bytes(m->orderTable, sizeof m->orderTable);
+    if (!in.ok)
+        return false;
+    // The replayer has 32 channel records and 256 order entries; anything larger, and counts
+    // beyond the format's limits, can only be damage.
+    if (m->channelCount > channelTableSize || m->songLength > maxSongLength || storedPatterns > maxPatterns ||
+        m->instrumentCount > maxInstruments)
+        return false;
+    if (!in.seekTo(60 + int64_t(headerSize)))
+        return false;
+    m->usedPatternCount = 0;
+    for (int k = 0; k < m->songLength; ++k)
+        m->usedPatternCount = std::max<int32_t>(m->usedPatternCount, m->orderTable[k] + 1);
+    m->patternCount = std::max<int32_t>(storedPatterns, m->usedPatternCount);
+    m->patterns = static_cast<Pattern*>(std::calloc(size_t(m->patternCount) + 1, sizeof(Pattern)));
+    m->instruments = static_cast<Instrument*>(std::calloc(size_t(m->instrumentCount) + 1, sizeof(Instrument)));
+    if (!m->patterns || !m->instruments)
+        return false;
+    for (int i = 0; i < m->instrumentCount; ++i)
+        for (auto& slot : m->instruments[i].samples)
+            slot = &emptySample;
+    bool truncated = false;
+    if (oldLayout) {
+        for (int i = 0; i < m->instrumentCount && !truncated; ++i)
+            if (!readInstrumentHeader(in, m, i, truncated))
+                return false;
+        if (truncated || !readPatterns(in, m, storedPatterns, true))
+            return false;
+        for (int i = 0; i < m->instrumentCount; ++i)
+            if (!readInstrumentData(in, m, i))
+                return false;
+        return true;
+    }
+    if (!readPatterns(in, m, storedPatterns, false))
+        return false;
+    for (int i = 0; i < m->instrumentCount && !truncated; ++i) {
+        if (!readInstrumentHeader(in, m, i, truncated))
+            return false;
+        if (!truncated && !readInstrumentData(in, m, i))
+            return false;
+    }
+    return true;
+}
+
+void releaseModule(Module* m)
+{
+    if (m->instruments) {
+        for (int i = 0; i < m->instrumentCount; ++i) {
+            Instrument& ins = m->instruments[i];
+            for (int j = 0; j < ins.sampleCount && j < maxSamplesPerInstrument; ++j) {
+                if (ins.samples[j] && ins.samples[j] != &emptySample) {
+                    std::free(ins.samples[j]->data);
+                    std::free(ins.samples[j]);
+                }
+            }
+        }
+        std::free(m->instruments);
+    }
+    if (m->patterns) {
+        for (int p = 0; p < m->patternCount; ++p)
+            std::free(m->patterns[p].cells);
+        std::free(m->patterns);
+    }
+    std::free(m);
+}
+}
+
+Module* loadModule(uint32_t name, SampleDataHook sampleDataHook)
+{
+    auto* m = static_cast<Module*>(std::calloc(1, sizeof(Module)));
+    if (!m)
+        return nullptr;
+    ModuleStream* stream = openStream(name);
+    if (!stream) {
+        std::free(m);
+        return nullptr;
+    }
+    m->sampleDataHook = sampleDataHook;
+    const bool ok = parse(m, stream);
+    dropExtraSamples();
+    closeStream(stream);
+    if (!ok) {
+        // Never played, so nothing needs stopping: a bad file must not end another song.
+        releaseModule(m);
+        return nullptr;
+    }
+    return m;
+}
+
+bool freeModule(Module* m)
+{
+    if (!m)
+        return false;
+    while (rendering.load(std::memory_order_acquire)) {
+    }
+    stop(m);
+    // Voices still point at this module's samples; nothing may mix them after this.
+    for (Voice& v : voices)
+        if (v.sample && v.sample != &emptySample)
+            v.sample = nullptr;
+    releaseModule(m);
+    return true;
+}

@@ -1,0 +1,300 @@
+// Software mixer: adds voices 0..63, resampled by linear interpolation, into a float
+// stereo accumulator, following loops and ramping every gain change; converts blocks to
+// 16-bit PCM.
+#include "music/music.h"
+
+#include <cmath>
+#include <cstring>
+
+Voice voices[voiceCount];
+
+namespace {
+constexpr float unityScale = 0.003921569f;  // 1/255
+constexpr double fixedToGain = 0.00390625;  // 1/256
+
+uint64_t positionOf(const Voice& v) { return uint64_t(v.position) << 32 | v.positionFraction; }
+
+void setPosition(Voice& v, uint64_t p)
+{
+    v.position = static_cast<uint32_t>(p >> 32);
+    v.positionFraction = static_cast<uint32_t>(p);
+}
+
+// Both output samples of a frame at once: the compilers map these onto SIMD registers.
+using Gains = double __attribute__((vector_size(16)));
+using Pair = float __attribute__((vector_size(8)));
+
+inline void addFrame(float* out, double s, Gains gains)
+{
+    Pair accumulated;
+    std::memcpy(&accumulated, out, sizeof accumulated);
+    accumulated += __builtin_convertvector(gains * s, Pair);
+    std::memcpy(out, &accumulated, sizeof accumulated);
+}
+
+template <bool forward>
+void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
+{
+    const int16_t* data = v.sample->data;
+    uint64_t p = positionOf(v);
+    const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
+    constexpr double fraction = 1.0 / 4294967296.0;
+    const Gains gains = {gainLeft, gainRight};
+    int32_t k = 0;
+    // Two frames per pass: the loop tests nothing but its count.
+    for (; k + 2 <= frames; k += 2) {
+        const uint32_t i0 = static_cast<uint32_t>(p >> 32);
+        const double s0 = data[i0] + static_cast<uint32_t>(p) * fraction * (data[i0 + 1] - data[i0]);
+        p = forward ? p + step : p - step;
+        const uint32_t i1 = static_cast<uint32_t>(p >> 32);
+        const double s1 = data[i1] + static_cast<uint32_t>(p) * fraction * (data[i1 + 1] - data[i1]);
+        p = forward ? p + step : p - step;
+        addFrame(out + 2 * k, s0, gains);
+        addFrame(out + 2 * k + 2, s1, gains);
+    }
+    if (k < frames) {
+        const uint32_t i = static_cast<uint32_t>(p >> 32);
+        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
+        addFrame(out + 2 * k, s, gains);
+        p = forward ? p + step : p - step;
+    }
+    setPosition(v, p);
+}
+
+// Adds frames of the voice at fixed gains and advances it. A voice at zero gain adds
+// nothing, so only its position moves (the same sum the per-frame steps give).
+void mixPlain(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
+{
+    if (gainLeft == 0.0 && gainRight == 0.0) {
+        const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
+        const uint64_t moved = step * static_cast<uint64_t>(frames);
+        setPosition(v, v.direction == 1 ? positionOf(v) + moved : positionOf(v) - moved);
+        return;
+    }
+    if (v.direction == 1)
+        mixPlainIn<true>(v, out, frames, gainLeft, gainRight);
+    else
+        mixPlainIn<false>(v, out, frames, gainLeft, gainRight);
+}
+
+template <bool forward>
+void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft,
+               float incRight)
+{
+    const int16_t* data = v.sample->data;
+    uint64_t p = positionOf(v);
+    const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
+    constexpr double fraction = 1.0 / 4294967296.0;
+    Gains gains = {gainLeft, gainRight};
+    const Gains increments = {incLeft, incRight};
+    for (int32_t k = 0; k < frames; ++k) {
+        const uint32_t i = static_cast<uint32_t>(p >> 32);
+        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
+        addFrame(out + 2 * k, s, gains);
+        gains += increments;
+        p = forward ? p + step : p - step;
+    }
+    gainLeft = gains[0];
+    gainRight = gains[1];
+    setPosition(v, p);
+}
+
+// The same with gains that move by the increments after every frame; returns the gains reached.
+void mixRamp(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft,
+             float incRight)
+{
+    if (v.direction == 1)
+        mixRampIn<true>(v, out, frames, gainLeft, gainRight, incLeft, incRight);
+    else
+        mixRampIn<false>(v, out, frames, gainLeft, gainRight, incLeft, incRight);
+}
+
+// Follows the sample's loop at a boundary; false when the voice has stopped.
+bool crossBoundary(Voice& v)
+{
+    const Sample& s = *v.sample;
+    const int64_t start = int64_t(s.loopStart) << 32;
+    const int64_t end = (int64_t(s.loopStart) + s.loopLength) << 32;
+    if (s.loopMode == loopForward && s.loopLength > 0) {
+        const uint64_t p = positionOf(v);
+        if (p >= uint64_t(end)) {
+            const uint64_t length = uint64_t(s.loopLength) << 32;
+            setPosition(v, uint64_t(end) - length + (p - uint64_t(end)) % length);
+        } else if (p < uint64_t(start)) {
+            setPosition(v, uint64_t(start));  // only reachable from a damaged state
+        }
+        return true;
+    }
+    if (s.loopMode == loopPingPong && s.loopLength > 0) {
+        int64_t p = static_cast<int64_t>(positionOf(v));
+        // A position just past a boundary needs one or two reflections; anything further
+        // out was never reached by stepping and is put back inside the loop.
+        for (int n = 0; n < 4; ++n) {
+            if (v.direction == 1) {
+                if (p < end && n > 0)
+                    break;
+                p = 2 * end - p - 1;
+                v.direction = 2;
+                if ((p >> 32) >= (start >> 32))
+                    break;
+            } else {
+                if (p >= start && n > 0)
+                    break;
+                p = 2 * start - p - 1;
+                v.direction = 1;
+                if ((p >> 32) < (end >> 32))
+                    break;
+            }
+        }
+        if (p < 0)
+            p = start;
+        if (p >= end)
+            p = end - 1;
+        setPosition(v, static_cast<uint64_t>(p));
+        return true;
+    }
+    v.sample = nullptr;
+    v.position = 0;
+    v.positionFraction = 0;
+    return false;
+}
+
+void mixVoice(Voice& v, float* buffer, int32_t frames)
+{
+    float* out = buffer;
+    int32_t left = frames;
+    while (left > 0) {
+        const Sample& s = *v.sample;
+        // 1-2: frames to the loop boundary.
+        int32_t count = left;
+        bool hit = false;
+        const uint64_t p = positionOf(v);
+        const uint64_t start = uint64_t(s.loopStart) << 32;
+        const uint64_t end = (uint64_t(s.loopStart) + s.loopLength) << 32;
+        const bool forward = v.direction == 1;
+        if (forward ? p > end : p < start) {
+            // On the wrong side of its boundary: treat as reached, never read beyond it.
+            count = 0;
+            hit = true;
+        } else {
+            const uint64_t distance = forward ? end - p : p - start;
+            const uint64_t divisor = uint64_t(v.step & 255) << 24 | v.stepFraction >> 8;
+            if ((distance >> 32) < (uint64_t(1) << 24) && divisor != 0) {
+                const uint64_t shifted = distance >> 8;
+                const uint64_t toBoundary = (shifted + divisor - 1) / divisor;
+                if (toBoundary <= uint64_t(left)) {
+                    count = static_cast<int32_t>(toBoundary);
+                    hit = true;
+                }
+            }
+        }
+        const int32_t segment = count;
+        // 4: ramp set-up.
+        int32_t rampLength = 0;
+        float incLeft = 0.0f;
+        float incRight = 0.0f;
+        if (v.rampFramesLeft != 0 && v.volumeLeft == v.rampTargetLeft && v.volumeRight == v.rampTargetRight) {
+            rampLength = v.rampFramesLeft;
+            incLeft = v.rampStepLeft;
+            incRight = v.rampStepRight;
+        } else {
+            v.rampTargetLeft = v.volumeLeft;
+            const int32_t dLeft = v.volumeLeft - static_cast<int32_t>(static_cast<uint32_t>(v.currentLeft) >> 8);
+            if (dLeft != 0) {
+                incLeft = static_cast<float>(dLeft * double(unityScale) * double(rampFramesReciprocal));
+                v.rampStepLeft = incLeft;
+                rampLength = rampFrames;
+            }
+            v.rampTargetRight = v.volumeRight;
+            const int32_t dRight = v.volumeRight - static_cast<int32_t>(static_cast<uint32_t>(v.currentRight) >> 8);
+            if (dRight != 0) {
+                incRight = static_cast<float>(dRight * double(unityScale) * double(rampFramesReciprocal));
+                v.rampStepRight = incRight;
+                rampLength = rampFrames;
+            }
+        }
+        if (rampLength > 0) {
+            v.rampFramesLeft = rampLength;
+            if (count > rampLength)
+                count = rampLength;
+            // 5-6: ramped mixing, then the gains reached become the current gains.
+            double gainLeft = v.currentLeft * fixedToGain * unityScale;
+            double gainRight = v.currentRight * fixedToGain * unityScale;
+            mixRamp(v, out, count, gainLeft, gainRight, incLeft, incRight);
+            v.currentLeft = static_cast<int32_t>(std::lround(gainLeft * 255.0 * 256.0));
+            v.currentRight = static_cast<int32_t>(std::lround(gainRight * 255.0 * 256.0));
+            v.rampFramesLeft -= count;
+            if (v.rampFramesLeft == 0) {
+                v.rampStepLeft = 0.0f;
+                v.rampStepRight = 0.0f;
+                v.currentLeft = v.volumeLeft * 256;
+                v.currentRight = v.volumeRight * 256;
+                if (count < segment) {
+                    out += 2 * count;
+                    left -= count;
+                    continue;
+                }
+            }
+        } else {
+            mixPlain(v, out, count, v.volumeLeft * double(unityScale), v.volumeRight * double(unityScale));
+        }
+        out += 2 * count;
+        left -= count;
+        // 7-9: the boundary.
+        if (hit && !crossBoundary(v))
+            return;
+        if (!hit)
+            return;
+    }
+}
+}
+
+void resetVoices()
+{
+    std::memset(voices, 0, sizeof voices);
+    for (int i = 0; i < voiceCount; ++i) {
+        voices[i].index = i;
+        voices[i].step = 1;
+    }
+}
+
+void mixVoices(float* buffer, int32_t frames)
+{
+    if (!buffer || frames <= 0)
+        return;
+    for (int i = 0; i < mixedVoiceCount; ++i)
+        if (voices[i].sample)
+            mixVoice(voices[i], buffer, frames);
+}
+
+void convertToPcm16(int16_t* destination, const float* source, int32_t frames)
+{
+    if (!destination || !source || frames <= 0)
+        return;
+    // Adding and removing 1.5 x 2^23 rounds a float of this range to the nearest whole
+    // number, ties to even, in the default rounding mode; much cheaper than lrint.
+    constexpr float roundingBias = 12582912.0f;
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = int32_t __attribute__((vector_size(16)));
+    using Shorts = int16_t __attribute__((vector_size(8)));
+    const int32_t count = 2 * frames;
+    int32_t k = 0;
+    // Four at a time; written so that a NaN (never produced by the mixer) ends up at the
+    // lower limit. The bias is not folded away: IEEE arithmetic, no fast-math.
+    for (; k + 4 <= count; k += 4) {
+        Floats x;
+        std::memcpy(&x, source + k, sizeof x);
+        x = x > -32768.0f ? x : -32768.0f;
+        x = x < 32767.0f ? x : 32767.0f;
+        const Floats rounded = (x + roundingBias) - roundingBias;
+        const Shorts pcm = __builtin_convertvector(__builtin_convertvector(rounded, Ints), Shorts);
+        std::memcpy(destination + k, &pcm, sizeof pcm);
+    }
+    for (; k < count; ++k) {
+        float x = source[k];
+        x = x > -32768.0f ? x : -32768.0f;
+        x = x < 32767.0f ? x : 32767.0f;
+        const float biased = x + roundingBias;
+        destination[k] = static_cast<int16_t>(static_cast<int32_t>(biased - roundingBias));
+    }
+}

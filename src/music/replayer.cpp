@@ -1,0 +1,703 @@
+// Replayer: the tick driver, row processing (tick 0) and the effects of later ticks.
+#include "music/music.h"
+
+#include <algorithm>
+#include <cstring>
+
+Channel channels[channelTableSize];
+Instrument emptyInstrument = {};
+
+namespace {
+constexpr float bpmScale = 0.4f;
+constexpr float millisecondScale = 0.001f;
+constexpr int32_t periodLimit = 1 << 30;
+// A row beyond a pattern's end (or of a pattern the song lacks) reads as empty.
+const Cell emptyRow[channelTableSize] = {};
+
+const Cell* rowCells(const Module* m, int32_t order, int32_t row)
+{
+    if (order < 0 || order > 255)
+        return emptyRow;
+    const int32_t patternIndex = m->orderTable[order];
+    if (patternIndex >= m->patternCount)
+        return emptyRow;
+    const Pattern& pattern = m->patterns[patternIndex];
+    if (row < 0 || row >= pattern.rows || !pattern.cells)
+        return emptyRow;
+    return pattern.cells + size_t(row) * m->channelCount;
+}
+
+int32_t patternRows(const Module* m, int32_t order)
+{
+    if (order < 0 || order > 255)
+        return 0;
+    const int32_t patternIndex = m->orderTable[order];
+    return patternIndex < m->patternCount ? m->patterns[patternIndex].rows : 0;
+}
+
+// Periods and pannings that slides move without a bound stay far from overflow.
+int32_t bounded(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, -periodLimit, periodLimit)); }
+
+struct RowSound {
+    const Instrument* instrument;
+    const Sample* sample;
+};
+
+// The instrument and sample a channel plays, chosen afresh on every tick.
+RowSound soundFor(const Module* m, const Channel& c)
+{
+    if (c.instrumentIndex >= m->instrumentCount)
+        return {&emptyInstrument, &emptySample};
+    const Instrument* ins = &m->instruments[c.instrumentIndex];
+    // Notes past the 96-entry map (cell notes 98 to 254) play the empty sample: nothing.
+    if (c.note >= 96)
+        return {ins, &emptySample};
+    const uint8_t slot = ins->sampleMap[c.note];
+    return {ins, slot < 16 ? ins->samples[slot] : &emptySample};
+}
+
+EnvelopeState volumeState(Channel& c)
+{
+    return {&c.volEnvTick, &c.volEnvPoint, &c.volEnvValue16, &c.volEnvValue, &c.volEnvSlope, &c.volEnvDone};
+}
+
+EnvelopeState panningState(Channel& c)
+{
+    return {&c.panEnvTick, &c.panEnvPoint, &c.panEnvValue16, &c.panEnvValue, &c.panEnvSlope, &c.panEnvDone};
+}
+
+EnvelopeDefinition volumeDefinition(const Instrument* ins)
+{
+    return {ins->volumeType, ins->volumePointCount, ins->volumeEnvelope, ins->volumeSustain, ins->volumeLoopStart,
+            ins->volumeLoopEnd};
+}
+
+EnvelopeDefinition panningDefinition(const Instrument* ins)
+{
+    return {ins->panningType, ins->panningPointCount, ins->panningEnvelope, ins->panningSustain,
+            ins->panningLoopStart, ins->panningLoopEnd};
+}
+
+void stepEnvelopesAndFade(Channel& c, const Instrument* ins, bool silenceWithoutEnvelope)
+{
+    if (ins->volumeType & envelopeOn) {
+        if (!c.volEnvDone)
+            stepEnvelope(&c, volumeState(c), volumeDefinition(ins), volumeChanged);
+    } else if (silenceWithoutEnvelope && c.keyOff) {
+        c.volEnvValue = 0;
+    }
+    if ((ins->panningType & envelopeOn) && !c.panEnvDone)
+        stepEnvelope(&c, panningState(c), panningDefinition(ins), panChanged);
+    if (c.keyOff) {
+        c.fadeoutVolume = std::max(c.fadeoutVolume - ins->fadeout, 0);
+        c.updateFlags |= volumeChanged;
+    }
+}
+
+void volumeSlide(Channel& c)
+{
+    const int32_t x = c.volumeSlide >> 4;
+    const int32_t y = c.volumeSlide & 15;
+    if (x)
+        c.volume = std::min(c.volume + x, 64);
+    else
+        c.volume = std::max(c.volume - y, 0);
+    c.updateFlags |= volumeChanged;
+}
+
+void advanceVibrato(Channel& c)
+{
+    int32_t pos = c.vibratoPos + c.vibratoSpeed;
+    if (pos > 31)
+        pos -= 64;
+    c.vibratoPos = static_cast<int8_t>(pos);
+}
+
+void setEnvelopePosition(Channel& c, const Instrument* ins, int32_t xx)
+{
+    const EnvelopePoint* P = ins->volumeEnvelope;
+    const int32_t n = ins->volumePointCount;
+    int32_t j;
+    if (xx <= P[1].x) {
+        j = 0;
+    } else {
+        j = n - 1;
+        for (int32_t i = 1; i <= n - 2; ++i) {
+            if (xx <= P[i + 1].x) {
+                j = i;
+                break;
+            }
+        }
+    }
+    c.volEnvPoint = j;
+    if (j == n - 1) {
+        c.volEnvValue = P[n - 1].y;
+        c.volEnvDone = 1;
+        return;
+    }
+    c.volEnvDone = 0;
+    c.volEnvTick = xx;
+    const int32_t dx = P[j + 1].x - P[j].x;
+    c.volEnvSlope = dx == 0 ? 0 : ((P[j + 1].y - P[j].y) * 65536) / dx;
+    // Only a position before the segment's first point leaves the envelope's range.
+    const int64_t value16 = int64_t(xx - P[j].x) * c.volEnvSlope + int64_t(P[j].y) * 65536;
+    c.volEnvValue16 = static_cast<int32_t>(std::clamp<int64_t>(value16, 0, 64 * 65536));
+    c.volEnvPoint = j + 1;
+    c.volEnvValue = c.volEnvValue16 >> 16;
+}
+
+void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, const Sample* s, bool& jumped,
+               int32_t savedPeriod, int32_t savedVolume, int32_t savedPanning)
+{
+    const uint8_t xx = cell.parameter;
+    const int32_t x = xx >> 4;
+    const int32_t y = xx & 15;
+    switch (cell.effect) {
+    case 1:
+        if (xx)
+            c.portaUpSpeed = xx;
+        break;
+    case 2:
+        if (xx)
+            c.portaDownSpeed = xx;
+        break;
+    case 3:
+        if (xx)
+            c.portaSpeed = xx;
+        c.portaTarget = c.notePeriod;
+        c.updateFlags &= ~(freqChanged | triggerNote);
+        break;
+    case 4:
+        if (x)
+            c.vibratoSpeed = static_cast<uint8_t>(x);
+        if (y)
+            c.vibratoDepth = static_cast<uint8_t>(y);
+        vibrato(&c);
+        break;
+    case 5:
+        c.portaTarget = c.notePeriod;
+        if (xx)
+            c.volumeSlide = xx;
+        c.updateFlags &= ~(freqChanged | triggerNote);
+        break;
+    case 6:
+        if (xx)
+            c.volumeSlide = xx;
+        vibrato(&c);
+        break;
+    case 7:
+        if (x)
+            c.tremoloSpeed = static_cast<uint8_t>(x);
+        if (y)
+            c.tremoloDepth = static_cast<uint8_t>(y);
+        break;
+    case 8:
+        c.panning = xx;
+        c.updateFlags |= panChanged;
+        break;
+    case 9:
+        if (xx)
+            c.sampleOffset = xx;
+        if (uint64_t(c.sampleOffset) * 256 < uint64_t(s->loopStart) + s->loopLength) {
+            c.voice->startOffset = static_cast<uint32_t>(c.sampleOffset * 256);
+        } else {
+            c.updateFlags &= ~triggerNote;
+            c.updateFlags |= resetPosition;
+        }
+        break;
+    case 10:
+        if (xx)
+            c.volumeSlide = xx;
+        break;
+    case 11:
+        m->nextOrder = xx >= m->songLength ? 0 : xx;
+        m->nextRow = 0;
+        jumped = true;
+        break;
+    case 12:
+        c.volume = xx;
+        c.updateFlags |= volumeChanged;
+        break;
+    case 13:
+        m->nextRow = 10 * x + y;
+        if (m->nextRow > 63)
+            m->nextRow = 0;
+        if (!jumped)
+            m->nextOrder = m->orderPosition + 1;
+        if (m->nextOrder >= m->songLength)
+            m->nextOrder = 0;
+        break;
+    case 14:
+        switch (x) {
+        case 1:
+            if (y)
+                c.finePortaUp = static_cast<uint8_t>(y);
+            c.period = bounded(int64_t(c.period) - 4 * c.finePortaUp);
+            break;
+        case 2:
+            if (y)
+                c.finePortaDown = static_cast<uint8_t>(y);
+            c.period = bounded(int64_t(c.period) + 4 * c.finePortaDown);
+            break;
+        case 4:
+            c.waveControl = static_cast<uint8_t>((c.waveControl & 0xF0) | y);
+            break;
+        case 5:
+            // The shared empty sample stays all zero.
+            if (s != &emptySample)
+                const_cast<Sample*>(s)->finetune = static_cast<int8_t>(y);
+            break;
+        case 6:
+            if (y == 0) {
+                c.loopRow = m->row;
+            } else {
+                c.loopCount = c.loopCount == 0 ? y : c.loopCount - 1;
+                if (c.loopCount != 0)
+                    m->row = c.loopRow - 1;
+            }
+            break;
+        case 7:
+            c.waveControl = static_cast<uint8_t>((c.waveControl & 0x0F) | y << 4);
+            break;
+        case 8:
+            c.panning = y * 16;
+            c.updateFlags |= panChanged;
+            break;
+        case 10:
+            if (y)
+                c.fineVolumeSlide = static_cast<uint8_t>(y);
+            c.volume = std::min(c.volume + c.fineVolumeSlide, 64);
+            c.updateFlags |= volumeChanged;
+            break;
+        case 11:
+            if (y)
+                c.fineVolumeSlide = static_cast<uint8_t>(y);
+            c.volume = std::max(c.volume - c.fineVolumeSlide, 0);
+            c.updateFlags |= volumeChanged;
+            break;
+        case 13:
+            c.period = savedPeriod;
+            c.volume = savedVolume;
+            c.panning = savedPanning;
+            c.updateFlags &= ~(freqChanged | volumeChanged | panChanged | triggerNote);
+            break;
+        case 14:
+            m->patternDelayTicks = y * m->speed;
+            break;
+        default:
+            break;
+        }
+        break;
+    case 15:
+        if (xx < 0x20)
+            m->speed = xx;
+        else
+            setBpm(m, xx);
+        break;
+    case 16:
+        m->globalVolume = std::min<int32_t>(xx, 64);
+        c.updateFlags |= volumeChanged;
+        break;
+    case 17:
+        if (xx)
+            m->globalVolumeSlide = xx;
+        break;
+    case 21:
+        if (ins->volumeType & envelopeOn)
+            setEnvelopePosition(c, ins, xx);
+        break;
+    case 25:
+        if (xx) {
+            c.panSlide = xx;
+            c.updateFlags |= panChanged;
+        }
+        break;
+    case 27:
+        if (xx) {
+            c.retrigVolume = static_cast<uint8_t>(x);
+            c.retrigInterval = static_cast<uint8_t>(y);
+        }
+        break;
+    case 29:
+        if (xx) {
+            c.tremorOn = static_cast<uint8_t>(x + 1);
+            c.tremorOff = static_cast<uint8_t>(y + 1);
+        }
+        tremor(&c);
+        break;
+    case 33:
+        if (x == 1) {
+            if (y)
+                c.extraFineUp = static_cast<uint8_t>(y);
+            c.period = bounded(int64_t(c.period) - c.extraFineUp);
+        } else if (x == 2) {
+            if (y)
+                c.extraFineDown = static_cast<uint8_t>(y);
+            c.period = bounded(int64_t(c.period) + c.extraFineDown);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t retrigVolume(int32_t x, int32_t volume)
+{
+    switch (x) {
+    case 1: return volume - 1;
+    case 2: return volume - 2;
+    case 3: return volume - 4;
+    case 4: return volume - 8;
+    case 5: return volume - 16;
+    case 6: return 2 * volume / 3;
+    case 7: return volume / 2;
+    case 9: return volume + 1;
+    case 10: return volume + 2;
+    case 11: return volume + 4;
+    case 12: return volume + 8;
+    case 13: return volume + 16;
+    case 14: return 3 * volume / 2;
+    case 15: return 2 * volume;
+    default: return volume;
+    }
+}
+
+void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
+{
+    const uint8_t xx = cell.parameter;
+    const int32_t x = xx >> 4;
+    const int32_t y = xx & 15;
+    switch (cell.effect) {
+    case 0:
+        if (xx) {
+            const int32_t phase = m->tick % 3;
+            const int32_t k = phase == 0 ? 0 : phase == 1 ? x : y;
+            if (m->flags & 1)
+                c.periodOffset = 64 * k;
+            else
+                c.periodOffset = amigaPeriod(c.realNote + k, s->finetune) - amigaPeriod(c.realNote, s->finetune);
+            c.updateFlags |= freqChanged;
+        }
+        break;
+    case 1:
+        c.period = std::max(c.period - 4 * c.portaUpSpeed, 56);
+        c.updateFlags |= freqChanged;
+        break;
+    case 2:
+        c.period = bounded(int64_t(c.period) + 4 * c.portaDownSpeed);
+        c.updateFlags |= freqChanged;
+        break;
+    case 3:
+        tonePortamento(&c);
+        break;
+    case 4:
+        vibrato(&c);
+        advanceVibrato(c);
+        break;
+    case 5:
+        tonePortamento(&c);
+        volumeSlide(c);
+        break;
+    case 6:
+        vibrato(&c);
+        advanceVibrato(c);
+        volumeSlide(c);
+        break;
+    case 7:
+        tremolo(&c);
+        break;
+    case 10:
+        volumeSlide(c);
+        break;
+    case 14:
+        if (x == 9) {
+            if (y != 0 && m->tick % y == 0)
+                c.updateFlags |= freqChanged | volumeChanged | triggerNote;
+        } else if (x == 12) {
+            if (m->tick == y) {
+                c.volume = 0;
+                c.updateFlags |= volumeChanged;
+            }
+        } else if (x == 13) {
+            if (m->tick == y) {
+                resetChannelFromSample(&c, s);
+                c.period = c.notePeriod;
+                c.updateFlags |= freqChanged;
+                if (cell.volume)
+                    applyVolumeColumn(&c, cell.volume);
+                c.updateFlags |= triggerNote;
+            } else {
+                c.updateFlags &= ~(freqChanged | volumeChanged | panChanged | triggerNote);
+            }
+        }
+        break;
+    case 17: {
+        const int32_t gx = m->globalVolumeSlide >> 4;
+        const int32_t gy = m->globalVolumeSlide & 15;
+        if (gx)
+            m->globalVolume = std::min(m->globalVolume + gx, 64);
+        else
+            m->globalVolume = std::max(m->globalVolume - gy, 0);
+        break;
+    }
+    case 25: {
+        const int32_t px = c.panSlide >> 4;
+        const int32_t py = c.panSlide & 15;
+        if (px)
+            c.panning = std::min(c.panning + px, 255);
+        else
+            c.panning = std::max(c.panning - py, 0);
+        c.updateFlags |= panChanged;
+        break;
+    }
+    case 27:
+        if (c.retrigInterval != 0 && m->tick % c.retrigInterval == 0) {
+            if (c.retrigVolume != 0) {
+                c.volume = std::max(std::min(retrigVolume(c.retrigVolume, c.volume), 64), 0);
+                c.updateFlags |= volumeChanged;
+            }
+            c.updateFlags |= triggerNote;
+        }
+        break;
+    case 29:
+        tremor(&c);
+        break;
+    default:
+        break;
+    }
+}
+}
+
+int32_t framesPerTickFor(int32_t bpm, uint32_t rate)
+{
+    if (bpm <= 0)
+        return 0;
+    const long double value =
+        ((1000.0L / (bpm * static_cast<long double>(bpmScale))) * rate) * static_cast<long double>(millisecondScale);
+    return static_cast<int32_t>(value);
+}
+
+void setBpm(Module* m, int32_t bpm)
+{
+    m->bpm = bpm;
+    m->framesPerTick = framesPerTickFor(bpm, mixRate);
+}
+
+void resetPlayState(Module* m)
+{
+    m->globalVolume = m->initialGlobalVolume;
+    m->nextRow = -1;
+    m->nextOrder = -1;
+    m->speed = m->defaultSpeed;
+    m->row = 0;
+    m->orderPosition = 0;
+    m->tick = 0;
+    m->patternDelayTicks = 0;
+    m->framesLeftInTick = 0;
+    m->bpm = m->defaultBpm;
+    m->framesPerTick = framesPerTickFor(m->bpm, mixRate);
+    // A song whose tempo is 0 would never advance; one tick per frame keeps time moving.
+    if (m->framesPerTick <= 0)
+        m->framesPerTick = 1;
+    const int32_t count = std::min<int32_t>(m->channelCount, channelTableSize);
+    for (int32_t i = 0; i < count; ++i) {
+        std::memset(&channels[i], 0, sizeof(Channel));
+        channels[i].voice = &voices[i];
+    }
+}
+
+void applyVolumeColumn(Channel* c, uint8_t command)
+{
+    const int32_t y = command & 15;
+    if (command >= 0x10 && command <= 0x50) {
+        c->volume = command - 0x10;
+        c->updateFlags |= volumeChanged;
+        return;
+    }
+    switch (command >> 4) {
+    case 0x6:
+    case 0x8:
+        c->volume = std::max(c->volume - y, 0);
+        c->updateFlags |= volumeChanged;
+        break;
+    case 0x7:
+    case 0x9:
+        c->volume = std::min(c->volume + y, 64);
+        c->updateFlags |= volumeChanged;
+        break;
+    case 0xA:
+        c->vibratoSpeed = static_cast<uint8_t>(y);
+        break;
+    case 0xB:
+        c->vibratoDepth = static_cast<uint8_t>(y);
+        break;
+    case 0xC:
+        c->panning = y * 16;
+        c->updateFlags |= panChanged;
+        break;
+    case 0xD:
+        c->panning = bounded(int64_t(c->panning) - y);
+        c->updateFlags |= panChanged;
+        break;
+    case 0xE:
+        c->panning = bounded(int64_t(c->panning) + y);
+        c->updateFlags |= panChanged;
+        break;
+    case 0xF:
+        if (y)
+            c->portaSpeed = static_cast<uint8_t>(y * 16);
+        c->portaTarget = c->notePeriod;
+        c->updateFlags &= ~triggerNote;
+        break;
+    default:
+        break;
+    }
+}
+
+void resetChannelFromSample(Channel* c, const Sample* s)
+{
+    c->volume = s->volume;
+    c->panning = s->panning;
+    c->volEnvValue = 64;
+    c->volEnvTick = c->volEnvPoint = c->volEnvSlope = 0;
+    c->volEnvDone = 0;
+    c->panEnvValue = 32;
+    c->panEnvTick = c->panEnvPoint = c->panEnvSlope = 0;
+    c->panEnvDone = 0;
+    c->keyOff = 0;
+    c->fadeoutVolume = 65536;
+    c->autoVibratoPos = 0;
+    c->autoVibratoSweep = 0;
+    if ((c->waveControl & 0x0F) < 4)
+        c->vibratoPos = 0;
+    if ((c->waveControl >> 4) < 4)
+        c->tremoloPos = 0;
+    c->tremorCount = 0;
+    c->updateFlags |= volumeChanged | panChanged;
+}
+
+void processRow(Module* m)
+{
+    m->nextRow = -1;
+    m->nextOrder = -1;
+    bool jumped = false;
+    const Cell* cells = rowCells(m, m->orderPosition, m->row);
+    for (int32_t ch = 0; ch < m->channelCount; ++ch) {
+        Channel& c = channels[ch];
+        const Cell& cell = cells[ch];
+        const bool portamentoRow = cell.effect == 3 || cell.effect == 5;
+        const bool hasNote = cell.note != 0 && cell.note != 0xFF;
+        if (cell.instrument != 0 && !portamentoRow)
+            c.instrumentIndex = static_cast<uint8_t>(cell.instrument - 1);
+        if (hasNote && !portamentoRow)
+            c.note = static_cast<uint8_t>(cell.note - 1);
+        const RowSound sound = soundFor(m, c);
+        const Instrument* ins = sound.instrument;
+        const Sample* s = sound.sample;
+        const int32_t savedPeriod = c.period;
+        const int32_t savedVolume = c.volume;
+        const int32_t savedPanning = c.panning;
+        if (c.lastEffect == 7 && cell.effect != 7)
+            c.volume += c.volumeOffset;
+        c.lastEffect = cell.effect;
+        c.volumeOffset = 0;
+        c.updateFlags = 0;
+        if (hasNote) {
+            c.realNote = static_cast<uint8_t>(cell.note - 1 + s->relativeNote);
+            c.notePeriod = notePeriodFor(m, c.realNote, s->finetune);
+            if (!portamentoRow)
+                c.period = c.notePeriod;
+            c.updateFlags = triggerNote;
+        }
+        c.periodOffset = 0;
+        c.updateFlags |= freqChanged | volumeChanged;
+        if (cell.instrument != 0)
+            resetChannelFromSample(&c, s);
+        if (cell.volume != 0)
+            applyVolumeColumn(&c, cell.volume);
+        if (cell.note == 0xFF || cell.effect == 20)
+            c.keyOff = 1;
+        stepEnvelopesAndFade(c, ins, true);
+        rowEffect(m, c, cell, ins, s, jumped, savedPeriod, savedVolume, savedPanning);
+        autoVibrato(&c, ins);
+        updateVoice(&c, s, m);
+    }
+}
+
+void processTick(Module* m)
+{
+    const Cell* cells = rowCells(m, m->orderPosition, m->row);
+    for (int32_t ch = 0; ch < m->channelCount; ++ch) {
+        Channel& c = channels[ch];
+        const Cell& cell = cells[ch];
+        const RowSound sound = soundFor(m, c);
+        const Instrument* ins = sound.instrument;
+        const Sample* s = sound.sample;
+        c.volumeOffset = 0;
+        c.periodOffset = 0;
+        c.updateFlags = 0;
+        stepEnvelopesAndFade(c, ins, false);
+        const int32_t y = cell.volume & 15;
+        switch (cell.volume >> 4) {
+        case 0x6:
+            c.volume = std::max(c.volume - y, 0);
+            c.updateFlags |= volumeChanged;
+            break;
+        case 0x7:
+            c.volume = std::min(c.volume + y, 64);
+            c.updateFlags |= volumeChanged;
+            break;
+        case 0xB:
+            c.vibratoDepth = static_cast<uint8_t>(y);
+            vibrato(&c);
+            advanceVibrato(c);
+            break;
+        case 0xD:
+            c.panning = bounded(int64_t(c.panning) - y);
+            c.updateFlags |= panChanged;
+            break;
+        case 0xE:
+            c.panning = bounded(int64_t(c.panning) + y);
+            c.updateFlags |= panChanged;
+            break;
+        case 0xF:
+            tonePortamento(&c);
+            break;
+        default:
+            break;
+        }
+        tickEffect(m, c, cell, s);
+        autoVibrato(&c, ins);
+        updateVoice(&c, s, m);
+    }
+}
+
+void playTick(Module* m)
+{
+    if (m->tick != 0) {
+        processTick(m);
+    } else {
+        if (m->nextOrder >= 0)
+            m->orderPosition = m->nextOrder;
+        if (m->nextRow >= 0)
+            m->row = m->nextRow;
+        // A break to a row the pattern lacks starts the pattern at its top.
+        if (m->row >= patternRows(m, m->orderPosition))
+            m->row = 0;
+        processRow(m);
+        if (m->nextRow == -1) {
+            m->nextRow = m->row + 1;
+            if (m->nextRow >= patternRows(m, m->orderPosition)) {
+                m->nextOrder = m->orderPosition + 1;
+                if (m->nextOrder >= m->songLength)
+                    m->nextOrder = m->restartPosition < m->songLength ? m->restartPosition : 0;
+                m->nextRow = 0;
+            }
+        }
+    }
+    m->tick += 1;
+    if (m->tick >= m->speed + m->patternDelayTicks) {
+        m->patternDelayTicks = 0;
+        m->tick = 0;
+    }
+}

@@ -1,0 +1,147 @@
+// Module source callbacks, the loader's stream wrapper and the in-memory source.
+#include "music/music.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+SourceOpenFn sourceOpen = nullptr;
+SourceCloseFn sourceClose = nullptr;
+SourceReadFn sourceRead = nullptr;
+SourceSeekFn sourceSeek = nullptr;
+SourceTellFn sourceTell = nullptr;
+
+const uint8_t* memorySong = nullptr;
+size_t memorySongSize = 0;
+
+struct MemorySource {
+    int64_t position;
+    const uint8_t* base;
+    size_t size;
+};
+}
+
+struct ModuleStream {
+    void* handle;
+};
+
+void setModuleSource(SourceOpenFn open, SourceCloseFn close, SourceReadFn read, SourceSeekFn seek,
+                     SourceTellFn tell)
+{
+    const bool complete = open && close && read && seek && tell;
+    sourceOpen = complete ? open : nullptr;
+    sourceClose = complete ? close : nullptr;
+    sourceRead = complete ? read : nullptr;
+    sourceSeek = complete ? seek : nullptr;
+    sourceTell = complete ? tell : nullptr;
+}
+
+bool moduleSourceReady() { return sourceOpen && sourceClose && sourceRead && sourceSeek && sourceTell; }
+
+ModuleStream* openStream(uint32_t name)
+{
+    if (!sourceOpen)
+        return nullptr;
+    auto* stream = static_cast<ModuleStream*>(std::calloc(1, sizeof(ModuleStream)));
+    if (!stream)
+        return nullptr;
+    stream->handle = sourceOpen(name);
+    if (!stream->handle) {
+        std::free(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+void closeStream(ModuleStream* stream)
+{
+    if (!stream)
+        return;
+    if (sourceClose)
+        sourceClose(stream->handle);
+    std::free(stream);
+}
+
+uint32_t readStream(void* buffer, uint32_t count, ModuleStream* stream)
+{
+    if (!stream || !sourceRead)
+        return 0;
+    return sourceRead(buffer, count, stream->handle);
+}
+
+void seekStream(ModuleStream* stream, int32_t offset, int32_t origin)
+{
+    if (!stream || !sourceSeek)
+        return;
+    sourceSeek(stream->handle, offset, origin);
+}
+
+int32_t tellStream(ModuleStream* stream)
+{
+    if (!stream || !sourceTell)
+        return 0;
+    return sourceTell(stream->handle);
+}
+
+void setMemorySong(const uint8_t* data, size_t size)
+{
+    memorySong = data;
+    memorySongSize = data ? size : 0;
+}
+
+void* memorySourceOpen(uint32_t)
+{
+    auto* source = static_cast<MemorySource*>(std::calloc(1, sizeof(MemorySource)));
+    if (!source)
+        return nullptr;
+    source->position = 0;
+    source->base = memorySong;
+    source->size = memorySongSize;
+    return source;
+}
+
+void memorySourceClose(void* handle) { std::free(handle); }
+
+uint32_t memorySourceRead(void* buffer, uint32_t count, void* handle)
+{
+    auto* source = static_cast<MemorySource*>(handle);
+    if (!source || count == 0)
+        return 0;
+    // A read past the end copies what is there; the position still moves by the whole
+    // count, as a plain copy would have moved it.
+    uint32_t copied = 0;
+    if (source->position >= 0 && static_cast<uint64_t>(source->position) < source->size) {
+        const uint64_t available = source->size - static_cast<uint64_t>(source->position);
+        copied = static_cast<uint32_t>(std::min<uint64_t>(count, available));
+        std::memcpy(buffer, source->base + source->position, copied);
+    }
+    source->position += count;
+    return copied;
+}
+
+void memorySourceSeek(void* handle, int32_t offset, int32_t origin)
+{
+    auto* source = static_cast<MemorySource*>(handle);
+    if (!source)
+        return;
+    switch (origin & 0xFF) {
+    case 0:
+        source->position = offset;
+        break;
+    case 1:
+        source->position += offset;
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t memorySourceTell(void* handle)
+{
+    auto* source = static_cast<MemorySource*>(handle);
+    if (!source)
+        return 0;
+    // Positions beyond what 32 bits hold cannot come from a song that fits in memory here.
+    return static_cast<int32_t>(std::clamp<int64_t>(source->position, INT32_MIN, INT32_MAX));
+}

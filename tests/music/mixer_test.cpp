@@ -1,0 +1,197 @@
+// The mixer on hand-set voices: loops, ramps, stopping, panning, and what is never mixed.
+#include "xm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+constexpr float unity = 0.003921569f;
+
+struct MixerTest : ::testing::Test {
+    Sample sample{};
+    std::vector<int16_t> data;
+
+    void SetUp() override { ASSERT_TRUE(openOffline(44100)); }
+
+    // A sample whose every frame holds the same value, with its guard frames.
+    void constantSample(uint32_t length, int16_t value, uint8_t loopMode, uint32_t loopStart, uint32_t loopLength)
+    {
+        data.assign(length + 8, 0);
+        for (uint32_t i = 0; i < length; ++i)
+            data[i] = value;
+        data[loopStart + loopLength] = loopMode == loopNone ? 0 : value;
+        sample = Sample{data.data(), length, loopStart, loopLength, 64, 0, 128, 16, loopMode, 0, false};
+    }
+
+    // A sample holding its own frame numbers, so the output shows the position read.
+    void rampSample(uint32_t length, uint8_t loopMode, uint32_t loopStart, uint32_t loopLength)
+    {
+        data.assign(length + 8, 0);
+        for (uint32_t i = 0; i < length; ++i)
+            data[i] = static_cast<int16_t>(i);
+        const uint32_t end = loopStart + loopLength;
+        data[end] = loopMode == loopForward ? data[loopStart] : loopMode == loopPingPong ? data[end - 1] : 0;
+        sample = Sample{data.data(), length, loopStart, loopLength, 64, 0, 128, 16, loopMode, 0, false};
+    }
+
+    Voice& steadyVoice(int index, int32_t left, int32_t right)
+    {
+        Voice& v = voices[index];
+        v.sample = &sample;
+        v.volumeLeft = v.rampTargetLeft = left;
+        v.volumeRight = v.rampTargetRight = right;
+        v.currentLeft = left * 256;
+        v.currentRight = right * 256;
+        v.direction = 1;
+        v.step = 1;
+        v.stepFraction = 0;
+        return v;
+    }
+};
+}
+
+TEST_F(MixerTest, UnloopedSampleAtFullGainThenStops)
+{
+    constantSample(10, 1000, loopNone, 0, 10);
+    steadyVoice(0, 255, 255);
+    std::vector<float> out(2 * 16, 0.0f);
+    mixVoices(out.data(), 16);
+    for (int k = 0; k < 16; ++k) {
+        const float expected = k < 10 ? float(1000 * double(255 * double(unity))) : 0.0f;
+        EXPECT_FLOAT_EQ(out[2 * k], expected) << k;
+        EXPECT_FLOAT_EQ(out[2 * k + 1], expected) << k;
+    }
+    EXPECT_EQ(voices[0].sample, nullptr);
+    EXPECT_EQ(voices[0].position, 0u);
+}
+
+TEST_F(MixerTest, NothingHappensForEmptyCountsNullSamplesAndHighVoices)
+{
+    constantSample(100, 1000, loopForward, 0, 100);
+    steadyVoice(0, 255, 255);
+    std::vector<float> out(8, 0.0f);
+    mixVoices(out.data(), 0);
+    mixVoices(out.data(), -3);
+    EXPECT_EQ(voices[0].position, 0u);
+    voices[0].sample = nullptr;
+    steadyVoice(64, 255, 255);
+    steadyVoice(255, 255, 255);
+    mixVoices(out.data(), 4);
+    for (float f : out)
+        EXPECT_EQ(f, 0.0f);
+    // The shared empty sample stops at once and adds nothing.
+    steadyVoice(1, 255, 255).sample = &emptySample;
+    mixVoices(out.data(), 4);
+    EXPECT_EQ(voices[1].sample, nullptr);
+    for (float f : out)
+        EXPECT_EQ(f, 0.0f);
+}
+
+TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction)
+{
+    rampSample(200, loopForward, 100, 50);
+    Voice& v = steadyVoice(0, 255, 0);
+    v.position = 149;
+    v.positionFraction = 0x4CCCCCCD;  // .3
+    std::vector<float> out(2 * 2, 0.0f);
+    mixVoices(out.data(), 2);  // 149.3, then 150.3 wraps to 100.3
+    EXPECT_EQ(v.position, 101u);
+    EXPECT_EQ(v.positionFraction, 0x4CCCCCCDu);
+    // The second frame was read at 100.3: between frames 100 and 101.
+    EXPECT_NEAR(out[2] / (255 * unity), 100.3, 1e-3);
+}
+
+TEST_F(MixerTest, PingPongReflectsAtTheLoopEnd)
+{
+    rampSample(200, loopPingPong, 100, 50);
+    Voice& v = steadyVoice(0, 255, 0);
+    v.position = 149;
+    v.positionFraction = 0xC0000000u;  // 149.75, step 0.5
+    v.step = 0;
+    v.stepFraction = 0x80000000u;
+    std::vector<float> out(2 * 1, 0.0f);
+    mixVoices(out.data(), 1);  // 149.75 -> 150.25, reflected to 149.75 minus one unit
+    EXPECT_EQ(v.direction, 2);
+    EXPECT_EQ(v.position, 149u);
+    EXPECT_EQ(v.positionFraction, 0xBFFFFFFFu);
+    // Backward it reflects at the start, forward again.
+    v.position = 100;
+    v.positionFraction = 0x40000000u;  // 100.25 -> 99.75 -> 100.25 minus one unit
+    mixVoices(out.data(), 1);
+    EXPECT_EQ(v.direction, 1);
+    EXPECT_EQ(v.position, 100u);
+    EXPECT_EQ(v.positionFraction, 0x3FFFFFFFu);
+}
+
+TEST_F(MixerTest, PositionsOnTheWrongSideNeverReadOutside)
+{
+    constantSample(10, 1000, loopNone, 0, 10);
+    Voice& v = steadyVoice(0, 255, 255);
+    v.position = 5000;  // beyond the sample: a boundary at once
+    std::vector<float> out(2 * 4, 0.0f);
+    mixVoices(out.data(), 4);
+    EXPECT_EQ(v.sample, nullptr);
+    for (float f : out)
+        EXPECT_EQ(f, 0.0f);
+    // Backward below a ping-pong loop at 0 lands inside the loop.
+    rampSample(64, loopPingPong, 0, 64);
+    Voice& w = steadyVoice(1, 255, 255);
+    w.direction = 2;
+    w.position = 0;
+    w.positionFraction = 0;
+    mixVoices(out.data(), 4);
+    EXPECT_LT(w.position, 64u);
+    EXPECT_EQ(w.direction, 1);
+}
+
+TEST_F(MixerTest, NoteStartRampsInOverRampFrames)
+{
+    constantSample(1000, 10000, loopForward, 0, 1000);
+    Voice& v = steadyVoice(0, 255, 0);
+    v.currentLeft = 0;
+    v.currentRight = 0;
+    v.rampFramesLeft = 0;
+    v.rampTargetLeft = -1;  // a fresh note: the ramp is set up anew
+    std::vector<float> out(2 * 200, 0.0f);
+    mixVoices(out.data(), 60);  // the ramp spans two calls
+    mixVoices(out.data() + 120, 140);
+    for (int k = 0; k < 200; ++k) {
+        const double gain = out[2 * k] / 10000.0;
+        const double expected = k < 128 ? k / 128.0 : 255 * double(unity);
+        EXPECT_NEAR(gain, expected, 1e-4) << k;
+        EXPECT_EQ(out[2 * k + 1], 0.0f);
+    }
+    EXPECT_EQ(v.rampFramesLeft, 0);
+    EXPECT_EQ(v.currentLeft, 255 * 256);
+}
+
+TEST_F(MixerTest, TargetChangeMidRampRestartsFromTheGainReached)
+{
+    constantSample(1000, 10000, loopForward, 0, 1000);
+    Voice& v = steadyVoice(0, 255, 0);
+    v.currentLeft = 0;
+    v.rampTargetLeft = -1;
+    std::vector<float> out(2 * 300, 0.0f);
+    mixVoices(out.data(), 64);  // halfway: gain about 0.5
+    v.volumeLeft = 0;           // now down to silence
+    mixVoices(out.data() + 128, 236);
+    const double reached = 64 / 128.0;
+    for (int k = 64; k < 300; ++k) {
+        const double expected = k < 64 + 128 ? reached * (1.0 - (k - 64) / 128.0) : 0.0;
+        EXPECT_NEAR(out[2 * k] / 10000.0, expected, 2e-3) << k;
+    }
+}
+
+TEST_F(MixerTest, PanningPutsTheVoiceIntoOneSide)
+{
+    constantSample(100, 5000, loopForward, 0, 100);
+    steadyVoice(0, 64, 0);  // panning 255: volumeLeft = volume, volumeRight = 0
+    std::vector<float> out(2 * 10, 0.0f);
+    mixVoices(out.data(), 10);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_GT(out[2 * k], 0.0f);
+        EXPECT_EQ(out[2 * k + 1], 0.0f);
+    }
+}

@@ -1,0 +1,201 @@
+// The render step and the streaming thread on the headless sound device, whose play
+// position only moves when the test says so.
+#include "xm_writer.h"
+#include "platform/headless/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+std::vector<int> tickFrames;
+int64_t framesSoFar = 0;
+
+void countingTick(Module* m)
+{
+    tickFrames.push_back(static_cast<int>(framesSoFar));
+    playTick(m);
+    framesSoFar += m->framesPerTick;
+}
+
+XmSong busySong()
+{
+    XmSong song;
+    song.speed = 3;
+    song.bpm = 144;
+    song.channels = 2;
+    song.instruments.push_back(simpleInstrument(100, 1));
+    for (int row = 0; row < 64; row += 2) {
+        song.cell(0, row, 0) = {uint8_t(40 + row % 12), 1, 0, 0, 0};
+        song.cell(0, row + 1, 1) = {uint8_t(50 + row % 7), 1, 0x30, 0, 0};
+    }
+    return song;
+}
+
+bool waitFor(uint32_t blocks)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (blocksRendered.load(std::memory_order_acquire) < blocks)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+std::vector<int16_t> offlineBlocks(const std::vector<uint8_t>& bytes, int count)
+{
+    EXPECT_TRUE(openOffline(44100));
+    Module* m = loadXmBytes(bytes);
+    EXPECT_NE(m, nullptr);
+    startOffline(m);
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < count; ++i) {
+        const int16_t* block = renderBlock();
+        pcm.insert(pcm.end(), block, block + 2 * blockFrames);
+    }
+    freeModule(m);
+    return pcm;
+}
+
+struct OutputTest : ::testing::Test {
+    void SetUp() override { headlessSetAudioAvailable(true); }
+    void TearDown() override { closeOutput(); }
+};
+}
+
+TEST_F(OutputTest, OpenFailsWithoutDeviceOrCallbacksOrUsableRate)
+{
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    headlessSetAudioAvailable(false);
+    EXPECT_FALSE(openOutput(44100));
+    headlessSetAudioAvailable(true);
+    EXPECT_FALSE(openOutput(0));
+    EXPECT_TRUE(openOutput(48000));
+    EXPECT_EQ(blockFrames, 960);
+    EXPECT_EQ(rampFrames, 139);
+    EXPECT_EQ(voices[5].index, 5);
+    EXPECT_EQ(voices[5].step, 1u);
+}
+
+TEST_F(OutputTest, TicksFallOnTheirFramesAcrossBlocks)
+{
+    ASSERT_TRUE(openOffline(44100));
+    Module* m = loadXmBytes(writeXm(busySong()));
+    ASSERT_NE(m, nullptr);
+    startOffline(m);
+    ASSERT_EQ(m->framesPerTick, 765);
+    tickFrames.clear();
+    framesSoFar = 0;
+    m->tickHandler = countingTick;
+    renderBlock();
+    EXPECT_EQ(tickFrames, (std::vector<int>{0, 765}));
+    EXPECT_EQ(m->framesLeftInTick, 646);
+    renderBlock();
+    EXPECT_EQ(tickFrames, (std::vector<int>{0, 765, 1530}));
+    EXPECT_EQ(writeBlock, 2);
+    freeModule(m);
+}
+
+TEST_F(OutputTest, PlayPrerendersTheRingAndTheThreadFollowsTheDevice)
+{
+    const std::vector<uint8_t> bytes = writeXm(busySong());
+    const std::vector<int16_t> expected = offlineBlocks(bytes, 103);
+
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    ASSERT_TRUE(openOutput(44100));
+    Module* m = loadXmBytes(bytes);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(play(m));
+    EXPECT_EQ(blocksRendered.load(), 100u);
+    uint32_t ringBytes = 0;
+    const auto* ring = static_cast<const int16_t*>(headlessAudioRing(&ringBytes));
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ringBytes, 353600u);
+    EXPECT_EQ(std::memcmp(ring, expected.data(), ringBytes), 0);
+
+    // The device finishes three blocks: exactly those are rendered again, in order, with
+    // the song's next audio.
+    headlessAdvanceAudio(884 * 4 * 3 + 8);
+    ASSERT_TRUE(waitFor(103));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(blocksRendered.load(), 103u);
+    EXPECT_EQ(std::memcmp(ring, expected.data() + 100 * 884 * 2, 3 * 884 * 4), 0);
+    EXPECT_EQ(std::memcmp(ring + 3 * 884 * 2, expected.data() + 3 * 884 * 2, 884 * 4), 0);
+
+    EXPECT_TRUE(freeModule(m));
+    EXPECT_TRUE(threadFinished.load());
+}
+
+TEST_F(OutputTest, StopDuringABurstReturnsAfterTheThreadEnded)
+{
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    ASSERT_TRUE(openOutput(44100));
+    Module* m = loadXmBytes(writeXm(busySong()));
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(play(m));
+    headlessAdvanceAudio(884 * 4 * 90);
+    ASSERT_TRUE(waitFor(101));  // the burst is under way
+    EXPECT_TRUE(stop(m));
+    EXPECT_TRUE(threadFinished.load());
+    EXPECT_FALSE(rendering.load());
+    const uint32_t after = blocksRendered.load();
+    headlessAdvanceAudio(884 * 4 * 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(blocksRendered.load(), after);
+    // The device still loops the ring until the output closes.
+    EXPECT_NE(headlessAudioRing(nullptr), nullptr);
+    closeOutput();
+    EXPECT_EQ(headlessAudioRing(nullptr), nullptr);
+    EXPECT_TRUE(freeModule(m));
+}
+
+TEST_F(OutputTest, StopAndFreeOnModulesNeverPlayed)
+{
+    EXPECT_FALSE(stop(nullptr));
+    EXPECT_FALSE(freeModule(nullptr));
+    EXPECT_FALSE(play(nullptr));
+    Module* m = loadXmBytes(writeXm(busySong()));
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(stop(m));  // no thread to wait for
+    EXPECT_TRUE(threadFinished.load());
+    EXPECT_TRUE(freeModule(m));
+}
+
+TEST_F(OutputTest, CloseOutputWhilePlayingEndsTheThreadFirst)
+{
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    ASSERT_TRUE(openOutput(44100));
+    Module* m = loadXmBytes(writeXm(busySong()));
+    ASSERT_TRUE(play(m));
+    headlessAdvanceAudio(884 * 4 * 50);
+    closeOutput();
+    EXPECT_TRUE(threadFinished.load());
+    EXPECT_TRUE(freeModule(m));
+}
+
+TEST_F(OutputTest, DevicePositionWrapAroundKeepsTheRingPosition)
+{
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    ASSERT_TRUE(openOutput(44100));
+    Module* m = loadXmBytes(writeXm(busySong()));
+    ASSERT_TRUE(play(m));
+    auto waitForFrames = [](uint64_t frames) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (playbackPosition().framesPlayed != frames && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return playbackPosition().framesPlayed == frames;
+    };
+    // The 32-bit byte count wraps after 2^32 bytes; the ring position must not jump back.
+    headlessAdvanceAudio(0x80000000u);
+    ASSERT_TRUE(waitForFrames(0x20000000u));
+    headlessAdvanceAudio(0x80000000u + 884 * 4 * 3);
+    const uint64_t frames = (uint64_t(1) << 30) + 884 * 3;
+    ASSERT_TRUE(waitForFrames(frames));
+    EXPECT_EQ(playingBlockFor(frames * 4), int((frames % 88400) / 884));
+    EXPECT_NE(playingBlockFor(frames * 4), 3);  // what the wrapped count alone would give
+    EXPECT_TRUE(freeModule(m));
+}

@@ -1,0 +1,106 @@
+// The real songs rendered by qorvelint-xm --wav, listened to the way a tool can, against
+// libxmp's xmp (an outside reference only): the same length through the order list, no
+// clipping where xmp's render does not clip, and silence exactly where xmp's is silent.
+#include "xm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<int16_t> wavSamples(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Walk the chunks to "data"; xmp and we both write plain 16-bit stereo PCM.
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | uint32_t(b[at + 7]) << 24;
+        if (std::equal(b.begin() + long(at), b.begin() + long(at) + 4, "data")) {
+            const size_t n = std::min<size_t>(size, b.size() - at - 8) / 2;
+            std::vector<int16_t> s(n);
+            for (size_t i = 0; i < n; ++i)
+                s[i] = static_cast<int16_t>(b[at + 8 + 2 * i] | b[at + 9 + 2 * i] << 8);
+            return s;
+        }
+        at += 8 + size;
+    }
+    return {};
+}
+
+size_t clipped(const std::vector<int16_t>& s)
+{
+    return size_t(std::count_if(s.begin(), s.end(), [](int16_t v) { return v == 32767 || v == -32768; }));
+}
+
+// Whether each two-second window is silent (RMS below 30 of 32768).
+std::vector<bool> silentWindows(const std::vector<int16_t>& s)
+{
+    std::vector<bool> out;
+    const size_t window = 2 * 44100 * 2;
+    for (size_t i = 0; i + window <= s.size(); i += window) {
+        double sum = 0;
+        for (size_t k = i; k < i + window; ++k)
+            sum += double(s[k]) * s[k];
+        out.push_back(std::sqrt(sum / window) < 30.0);
+    }
+    return out;
+}
+
+// F00 ends the song in other players; here it makes every tick a row, so lengths differ.
+bool usesSpeedZero(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Module* m = loadXmBytes(bytes);
+    bool found = false;
+    for (int p = 0; m && p < m->patternCount; ++p)
+        for (int i = 0; i < m->patterns[p].rows * m->channelCount; ++i)
+            found |= m->patterns[p].cells[i].effect == 15 && m->patterns[p].cells[i].parameter == 0;
+    freeModule(m);
+    return found;
+}
+}
+
+TEST(SongRenders, AgreeWithLibxmpOnLengthClippingAndSilence)
+{
+    if (std::system("command -v xmp >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmp is not installed";
+    const fs::path songs = fs::path(QV_SHARED_DIR) / "xm" / "songs";
+    if (!fs::is_directory(songs))
+        GTEST_SKIP() << "no shared songs";
+    const std::string ours = testing::TempDir() + "qv_reference_ours.wav";
+    const std::string theirs = testing::TempDir() + "qv_reference_xmp.wav";
+    for (const auto& entry : fs::directory_iterator(songs)) {
+        const std::string song = entry.path().string();
+        ASSERT_EQ(std::system(("'" + std::string(QV_BIN_DIR) + "/qorvelint-xm' '" + song + "' --wav '" + ours +
+                               "' >/dev/null")
+                                  .c_str()),
+                  0)
+            << song;
+        ASSERT_EQ(std::system(("xmp -q -o '" + theirs + "' '" + song + "' >/dev/null 2>&1").c_str()), 0) << song;
+        const std::vector<int16_t> a = wavSamples(ours);
+        const std::vector<int16_t> b = wavSamples(theirs);
+        if (!usesSpeedZero(song)) {
+            EXPECT_NEAR(double(a.size()) / (2 * 44100), double(b.size()) / (2 * 44100), 0.05) << song;
+        }
+        if (clipped(b) == 0) {
+            EXPECT_EQ(clipped(a), 0u) << song;
+        }
+        const std::vector<bool> sa = silentWindows(a);
+        const std::vector<bool> sb = silentWindows(b);
+        for (size_t i = 0; i < std::min(sa.size(), sb.size()); ++i)
+            EXPECT_EQ(sa[i], sb[i]) << song << " at " << 2 * i << " s";
+    }
+    std::remove(ours.c_str());
+    std::remove(theirs.c_str());
+}

@@ -1,0 +1,183 @@
+// qorvelint-xm end to end: arguments, errors, --info, --wav, and live play through SDL's
+// file-writing audio driver, whose output must equal the WAV render.
+#include "xm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+const std::string tool = std::string(QV_BIN_DIR) + "/qorvelint-xm";
+
+struct ToolRun {
+    int code;
+    std::string output;
+};
+
+ToolRun run(const std::string& arguments, const std::string& environment = "")
+{
+    const std::string command = environment + " '" + tool + "' " + arguments + " 2>&1";
+    ToolRun r{-1, {}};
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Per test, since ctest runs the test cases side by side.
+std::string temporary(const std::string& name)
+{
+    return testing::TempDir() + "qv_tool_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           name;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t little32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+std::string testSong()
+{
+    XmSong song;
+    song.channels = 2;
+    song.speed = 3;
+    song.bpm = 125;
+    song.instruments.push_back(simpleInstrument(100, 1));
+    for (int row = 0; row < 64; row += 4)
+        song.cell(0, row, row / 4 % 2) = {uint8_t(49 + row % 12), 1, 0, 0, 0};
+    const std::string path = temporary("song.xm");
+    writeFile(path, writeXm(song));
+    return path;
+}
+}
+
+TEST(XmTool, ArgumentsAndErrors)
+{
+    struct Case {
+        std::string arguments;
+        int code;
+        const char* says;
+    } const cases[] = {
+        {"--help", 0, "usage:"},
+        {"", 2, "no file given"},
+        {"a.xm --bogus", 2, "unknown option --bogus"},
+        {"a.xm --rate 5", 2, "--rate"},
+        {"a.xm --rate 44100.5", 2, "--rate"},
+        {"a.xm --seconds -1", 2, "--seconds"},
+        {"a.xm --wav", 2, "--wav needs"},
+        {"a.xm b.xm", 2, "more than one file"},
+        {"/nonexistent/song.xm --info", 1, "cannot open /nonexistent/song.xm"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.arguments);
+        EXPECT_EQ(r.code, c.code) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.arguments << "\n" << r.output;
+    }
+    const std::string junk = temporary("junk.xm");
+    writeFile(junk, std::vector<uint8_t>(300, 'x'));
+    const ToolRun r = run("--info '" + junk + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("not a valid XM module"), std::string::npos) << r.output;
+}
+
+TEST(XmTool, Info)
+{
+    const ToolRun r = run("--info '" + testSong() + "'");
+    ASSERT_EQ(r.code, 0) << r.output;
+    for (const char* line : {"title:       test song", "channels:    2", "orders:      1", "patterns:    1",
+                             "instruments: 1", "samples:     1", "speed:       3", "tempo:       125"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+TEST(XmTool, WavIsOnePassAndEqualsTheOfflineRender)
+{
+    const std::string song = testSong();
+    const std::string wav = temporary("out.wav");
+    ToolRun r = run("'" + song + "' --wav '" + wav + "'");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::vector<uint8_t> b = readFile(wav);
+    ASSERT_GE(b.size(), 44u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(little32(b, 24), 44100u);
+    EXPECT_EQ(b[22], 2);   // stereo
+    EXPECT_EQ(b[34], 16);  // bits
+    // One pass: 64 rows of 3 ticks of 882 frames, ending where the song would loop.
+    const uint32_t frames = 64 * 3 * 882;
+    EXPECT_EQ(little32(b, 40), frames * 4);
+    ASSERT_EQ(b.size(), 44 + size_t(frames) * 4);
+
+    // The same frames the player renders block by block.
+    ASSERT_TRUE(openOffline(44100));
+    Module* m = loadXmBytes(readFile(song));
+    ASSERT_NE(m, nullptr);
+    startOffline(m);
+    std::vector<uint8_t> expected;
+    while (expected.size() < size_t(frames) * 4) {
+        const int16_t* block = renderBlock();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(block);
+        expected.insert(expected.end(), bytes, bytes + blockFrames * 4);
+    }
+    freeModule(m);
+    EXPECT_TRUE(std::equal(b.begin() + 44, b.end(), expected.begin()));
+
+    r = run("'" + song + "' --wav '" + wav + "' --seconds 0.5 --rate 22050");
+    ASSERT_EQ(r.code, 0) << r.output;
+    b = readFile(wav);
+    EXPECT_EQ(little32(b, 24), 22050u);
+    EXPECT_EQ(little32(b, 40), 11025u * 4);
+    EXPECT_EQ(run("'" + song + "' --wav /nonexistent/dir/out.wav").code, 1);
+}
+
+TEST(XmTool, LivePlayEqualsTheWavRender)
+{
+    const std::string song = testSong();
+    const std::string raw = temporary("live.raw");
+    const std::string wav = temporary("live.wav");
+    std::remove(raw.c_str());
+    const ToolRun live = run("'" + song + "' --seconds 0.5", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "'");
+    if (live.code != 0)
+        GTEST_SKIP() << "SDL's disk audio driver is not available:\n" << live.output;
+    EXPECT_NE(live.output.find("order"), std::string::npos);
+    ASSERT_EQ(run("'" + song + "' --wav '" + wav + "' --seconds 2").code, 0);
+    const std::vector<uint8_t> heard = readFile(raw);
+    const std::vector<uint8_t> rendered = readFile(wav);
+    ASSERT_GE(heard.size(), 22050u * 4);
+    ASSERT_GT(rendered.size(), heard.size() + 44);
+    // SDL writes silence while the device is paused, before the ring starts playing.
+    size_t start = 0;
+    while (start + 4096 <= heard.size() &&
+           !std::equal(heard.begin() + long(start), heard.begin() + long(start) + 4096, rendered.begin() + 44))
+        start += 4;
+    ASSERT_LT(start, 44100u);
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + long(start), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(heard.begin() + long(start), heard.end(), rendered.begin() + 44));
+    // With no device at all the player says so.
+    const ToolRun none = run("'" + song + "' --seconds 0.5", "SDL_AUDIODRIVER=none");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.output.find("cannot open the sound device"), std::string::npos) << none.output;
+}
