@@ -1,10 +1,13 @@
 #include "effects/effects.h"
 #include "gfx/loading_screen.h"
 #include "gfx/texture_bank.h"
+#include "music/music.h"
 #include "platform/platform.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
+
+#include "embedded.h"
 
 namespace {
 uint32_t optionFlags = 0;
@@ -39,10 +42,25 @@ int runShow()
     buildTentacleList();
     drawLoadingScreen(15, 16);
 
+    Module* module = nullptr;
+    if (settings.sound) {
+        const EmbeddedAsset* song = embeddedAsset("song.xm");
+        if (song)
+            setMemorySong(song->data, song->size);
+        setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+        if (!openOutput(44100))
+            fatalError("Couldn't initialize soundcard.");
+        module = loadModule(0, nullptr);
+        if (!module)
+            fatalError("Couldn't load module.");
+    }
+
     platformSleep(100);
     fadeFrame(0.33f);
     registerShowSchedule();
     startClock();
+    if (module)
+        play(module);
 
     for (;;) {
         const float t = showTime();
@@ -54,6 +72,10 @@ int runShow()
             break;
     }
 
+    if (module) {
+        freeModule(module);
+        closeOutput();
+    }
     freeTimeline();
     closeShowWindow();
     return 0;

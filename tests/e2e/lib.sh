@@ -12,7 +12,9 @@ start_x() {
   XVFB_PID=$!
   read -r num <"$fifo"; rm -f "$fifo"
   export DISPLAY=":$num"
-  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  # Wait for the server to be gone: one still shutting down could remove the socket of the
+  # next test's server on the same display number.
+  trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null || true' EXIT
 }
 
 # Waits for a window whose name matches, prints its id.

@@ -61,3 +61,43 @@ TEST(RunShow, EndsByItselfOnTheFirstFrameAtOrAfter142Seconds)
 }
 
 } // namespace
+
+namespace {
+
+[[noreturn]] void runWithSound(bool deviceAvailable)
+{
+    headlessSetAudioAvailable(deviceAvailable);
+    // Check the device at the first show frame: the ring has been handed over, pre-rendered.
+    headlessSetFrameCallback(
+        [](uint64_t, void*) {
+            uint32_t bytes = 0;
+            const auto* ring = static_cast<const int16_t*>(headlessAudioRing(&bytes));
+            if (!ring)
+                return true;
+            int loud = 0;
+            for (uint32_t i = 0; i < bytes / 2; ++i)
+                loud += ring[i] != 0;
+            std::fprintf(stderr, "ring=%u loud=%s\n", bytes, loud > 1000 ? "yes" : "no");
+            return false;
+        },
+        nullptr);
+    headlessSetDialogResult(window320Silent | 0x8000);
+    headlessSetTicksPerFrame(10);
+    const int code = runShow();
+    uint32_t bytes = 0;
+    std::fprintf(stderr, "exit=%d closed=%s\n", code, headlessAudioRing(&bytes) ? "no" : "yes");
+    std::exit(code);
+}
+
+TEST(RunShow, SoundOnHandsTheDeviceTwoSecondsOfTheSongAndClosesIt)
+{
+    EXPECT_EXIT(runWithSound(true), ::testing::ExitedWithCode(0), "ring=353600 loud=yes\nexit=0 closed=yes\n");
+}
+
+TEST(RunShow, NoSoundDeviceIsAFatalError)
+{
+    EXPECT_EXIT(runWithSound(false), ::testing::ExitedWithCode(1),
+                "ERROR: error -?[0-9]+ \\(lasterror\\)\nCouldn't initialize soundcard.\n");
+}
+
+} // namespace
