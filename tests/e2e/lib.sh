@@ -8,7 +8,7 @@ mkdir -p "$OUT"
 start_x() {
   local size="${1:-1024x768x24}"
   local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp +extension GLX 3>"$fifo" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset +extension GLX 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   read -r num <"$fifo"; rm -f "$fifo"
   export DISPLAY=":$num"

@@ -1,5 +1,6 @@
 // qorvelint-capture: the show rendered off-screen, frame-exact, to a video with its music
 // (through the ffmpeg program) or to numbered PNG frames and a WAV file.
+#include "music/music.h"
 #include "offscreen/offscreen.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -61,7 +63,17 @@ struct Capture {
     int64_t lastFrame = 0; // inclusive
     std::chrono::steady_clock::time_point started;
     bool failed = false;
+
+    // Sound: the show plays into the headless device; each frame moves the device on by the
+    // frame's share of audio, and what it "plays" is what we keep.
+    FILE* wav = nullptr;
+    std::string wavPath;
+    std::string videoPath; // picture-only video, muxed with the sound at the end
+    uint64_t audioFrames = 0;        // audio frames the device has played
+    uint64_t audioFramesWritten = 0;
 };
+
+constexpr uint32_t audioRate = 44100;
 
 std::atomic<bool> interrupted{false};
 
@@ -142,8 +154,8 @@ bool parseArguments(int argc, char** argv, Options* o, int* exitCode)
         *exitCode = 2;
         return false;
     }
-    if (o->to < o->from) {
-        std::fprintf(stderr, "qorvelint-capture: --to comes before --from\n");
+    if (o->to <= o->from) {
+        std::fprintf(stderr, "qorvelint-capture: --to must come after --from\n");
         *exitCode = 2;
         return false;
     }
@@ -206,9 +218,88 @@ void progress(const Capture& c, int64_t frame, float t, bool done)
                  done ? "\n" : "");
 }
 
+void putLe(std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> wavHeader(uint32_t dataBytes)
+{
+    std::vector<uint8_t> h;
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    putLe(h, 36 + dataBytes, 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLe(h, 16, 4);
+    putLe(h, 1, 2);              // PCM
+    putLe(h, 2, 2);              // stereo
+    putLe(h, audioRate, 4);
+    putLe(h, audioRate * 4, 4);
+    putLe(h, 4, 2);
+    putLe(h, 16, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    putLe(h, dataBytes, 4);
+    return h;
+}
+
+bool finishWav(Capture* c)
+{
+    if (!c->wav)
+        return true;
+    const auto header = wavHeader(static_cast<uint32_t>(c->audioFramesWritten * 4));
+    const bool ok = std::fseek(c->wav, 0, SEEK_SET) == 0 &&
+                    std::fwrite(header.data(), 1, header.size(), c->wav) == header.size();
+    const bool closed = std::fclose(c->wav) == 0;
+    c->wav = nullptr;
+    return ok && closed;
+}
+
+// Moves the device on to the end of this frame, keeping what it plays. Before the position
+// moves, the bytes ahead of it are the ones the device is about to play; afterwards the
+// streaming thread re-renders the blocks left behind, and we wait for it so that it never
+// falls a ring behind, however fast or slow the frames come.
+bool playFrameAudio(Capture* c, int64_t frame, bool keep)
+{
+    uint32_t ringBytes = 0;
+    const auto* ring = static_cast<const uint8_t*>(headlessAudioRing(&ringBytes));
+    if (!ring || ringBytes == 0 || blockFrames <= 0)
+        return true; // no sound playing (yet)
+    const auto target = static_cast<uint64_t>(std::llround(double(frame + 1) * audioRate / c->options.fps));
+    uint64_t n = target - c->audioFrames;
+    uint64_t offset = (c->audioFrames * 4) % ringBytes;
+    uint64_t left = n * 4;
+    while (left > 0) {
+        const uint64_t chunk = std::min<uint64_t>(left, ringBytes - offset);
+        if (keep && c->wav && std::fwrite(ring + offset, 1, chunk, c->wav) != chunk) {
+            std::fprintf(stderr, "\nqorvelint-capture: cannot write %s\n", c->wavPath.c_str());
+            return false;
+        }
+        offset = (offset + chunk) % ringBytes;
+        left -= chunk;
+    }
+    if (keep)
+        c->audioFramesWritten += n;
+    c->audioFrames = target;
+    headlessAdvanceAudio(static_cast<uint32_t>(n * 4));
+    const uint64_t wanted = blockCount + target / static_cast<uint64_t>(blockFrames);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocksRendered.load(std::memory_order_acquire) < wanted) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "\nqorvelint-capture: the music player stopped rendering\n");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 bool onFrame(int64_t frame, float t, void* user)
 {
     auto* c = static_cast<Capture*>(user);
+    if (c->options.audio && !playFrameAudio(c, frame, frame >= c->firstFrame)) {
+        c->failed = true;
+        return false;
+    }
     if (frame >= c->firstFrame) {
         int w = 0, h = 0;
         c->pixels = headlessReadPixels(&w, &h);
@@ -267,8 +358,9 @@ int main(int argc, char** argv)
     }
 
     // Frame k shows time k / fps; the show's last frame is the first at or after its end.
+    // Frames whose time lies in [from, to); the show's own last frame ends it at its length.
     c.firstFrame = static_cast<int64_t>(std::ceil(o.from * o.fps - 1e-9));
-    c.lastFrame = static_cast<int64_t>(std::ceil(o.to * o.fps - 1e-9));
+    c.lastFrame = static_cast<int64_t>(std::ceil(o.to * o.fps - 1e-9)) - 1;
 
     if (c.sink == Sink::video) {
         // Check the output can be written before ffmpeg and the show are started.
@@ -278,15 +370,27 @@ int main(int argc, char** argv)
             return 1;
         }
         std::fclose(probe);
+        // With sound the picture goes to a side file first and is muxed with the sound at the end.
+        c.videoPath = o.audio ? o.output + ".picture.mkv" : o.output;
         char size[32], rate[32];
         std::snprintf(size, sizeof size, "%dx%d", o.width, o.height);
         std::snprintf(rate, sizeof rate, "%.6g", o.fps);
         std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s " +
                           std::string(size) + " -r " + rate + " -i - -c:v libx264 -preset veryfast -crf 18 "
-                          "-pix_fmt yuv420p -movflags +faststart " + shellQuote(o.output);
+                          "-pix_fmt yuv420p " + std::string(o.audio ? "" : "-movflags +faststart ") +
+                          shellQuote(c.videoPath);
         c.ffmpeg = popen(cmd.c_str(), "w");
         if (!c.ffmpeg) {
             std::fprintf(stderr, "qorvelint-capture: cannot start ffmpeg\n");
+            return 1;
+        }
+    }
+    if (o.audio) {
+        c.wavPath = c.sink == Sink::frames ? (fs::path(o.output) / "audio.wav").string() : o.output + ".sound.wav";
+        c.wav = std::fopen(c.wavPath.c_str(), "wb");
+        const auto header = wavHeader(0);
+        if (!c.wav || std::fwrite(header.data(), 1, header.size(), c.wav) != header.size()) {
+            std::fprintf(stderr, "qorvelint-capture: cannot write %s\n", c.wavPath.c_str());
             return 1;
         }
     }
@@ -298,14 +402,37 @@ int main(int argc, char** argv)
     show.width = o.width;
     show.height = o.height;
     show.fps = o.fps;
-    show.sound = false;
-    renderShowOffscreen(show, onFrame, &c);
+    show.sound = o.audio;
+    if (o.audio)
+        headlessSetAudioAvailable(true);
+    const int showCode = renderShowOffscreen(show, onFrame, &c);
 
-    if (c.ffmpeg && pclose(c.ffmpeg) != 0 && !c.failed) {
-        std::fprintf(stderr, "qorvelint-capture: ffmpeg failed to write %s\n", o.output.c_str());
-        return 1;
+    bool ok = !c.failed && showCode == 0;
+    if (c.ffmpeg && pclose(c.ffmpeg) != 0 && ok) {
+        std::fprintf(stderr, "qorvelint-capture: ffmpeg failed to write %s\n", c.videoPath.c_str());
+        ok = false;
     }
-    if (c.failed)
+    if (!finishWav(&c) && ok) {
+        std::fprintf(stderr, "qorvelint-capture: cannot finish %s\n", c.wavPath.c_str());
+        ok = false;
+    }
+    if (ok && c.sink == Sink::video && o.audio) {
+        // The sound starts with the picture, at show time 0 (or --from); AAC for MP4, FLAC for Matroska.
+        const std::string codec = ext == ".mp4" ? "-c:a aac -b:a 192k" : "-c:a flac";
+        const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + shellQuote(c.videoPath) + " -i " +
+                                shellQuote(c.wavPath) + " -map 0:v -map 1:a -c:v copy " + codec +
+                                " -movflags +faststart " + shellQuote(o.output);
+        if (std::system(cmd.c_str()) != 0) {
+            std::fprintf(stderr, "qorvelint-capture: ffmpeg failed to add the sound to %s\n", o.output.c_str());
+            ok = false;
+        }
+    }
+    if (c.sink == Sink::video && o.audio) {
+        std::error_code ec;
+        fs::remove(c.videoPath, ec);
+        fs::remove(c.wavPath, ec);
+    }
+    if (!ok)
         return 1;
     std::fprintf(stderr, "qorvelint-capture: %lld frames written to %s%s\n", static_cast<long long>(c.written),
                  o.output.c_str(), interrupted.load() ? " (interrupted)" : "");

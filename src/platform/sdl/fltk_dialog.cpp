@@ -73,21 +73,19 @@ void onCancel(Fl_Widget*, void* data)
     s->window->hide();
 }
 
-bool displayAvailable()
-{
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    XCloseDisplay(d);
-    return true;
-}
+// An X connection, or null when no display can be opened. The caller keeps it open until
+// FLTK has its own: closing the only client can make an X server reset, refusing the
+// connection that follows.
+Display* probeDisplay() { return XOpenDisplay(nullptr); }
 }
 
 bool platformSettingsDialog(uint32_t* optionFlags)
 {
-    if (!displayAvailable())
+    Display* probe = probeDisplay();
+    if (!probe)
         return false;
     fl_open_display();
+    XCloseDisplay(probe);
     Fl::scheme("gtk+");
     Fl::visual(FL_DOUBLE | FL_INDEX);
 
