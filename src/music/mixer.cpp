@@ -117,11 +117,13 @@ bool crossBoundary(Voice& v)
     const int64_t end = (int64_t(s.loopStart) + s.loopLength) << 32;
     if (s.loopMode == loopForward && s.loopLength > 0) {
         const uint64_t p = positionOf(v);
+        const uint64_t length = uint64_t(s.loopLength) << 32;
         if (p >= uint64_t(end)) {
-            const uint64_t length = uint64_t(s.loopLength) << 32;
             setPosition(v, uint64_t(end) - length + (p - uint64_t(end)) % length);
-        } else if (p < uint64_t(start)) {
-            setPosition(v, uint64_t(start));  // only reachable from a damaged state
+        } else {
+            // Less than 2^-24 frames before the end also counts as reaching it (the frame
+            // count rounds to 0); the loop is still taken once, or the voice would stall.
+            setPosition(v, p >= length ? p - length : uint64_t(start));
         }
         return true;
     }

@@ -195,3 +195,17 @@ TEST_F(MixerTest, PanningPutsTheVoiceIntoOneSide)
         EXPECT_EQ(out[2 * k + 1], 0.0f);
     }
 }
+
+TEST_F(MixerTest, AHairBeforeTheLoopEndCountsAsReachingIt)
+{
+    // Within 2^-24 frames of the end the frame count to the boundary rounds to 0: the loop
+    // must still be taken, not hit again and again.
+    rampSample(64, loopForward, 10, 40);
+    Voice& v = steadyVoice(0, 255, 0);
+    v.position = 49;
+    v.positionFraction = 0xFFFFFF9Cu;  // 100 units before 50
+    std::vector<float> out(2 * 1, 0.0f);
+    mixVoices(out.data(), 1);
+    EXPECT_EQ(v.position, 10u);
+    EXPECT_EQ(v.positionFraction, 0xFFFFFF9Cu);
+}

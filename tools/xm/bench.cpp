@@ -1,7 +1,7 @@
 // Render speed of the player: each song rendered offline once through its order list,
 // in-process (times real time), and the whole-process time of `qorvelint-xm --wav`
 // against `xmp -o` (libxmp) on the same song in the same run.
-// Whole-process times are the best of three runs.
+// Every time is the best of three runs.
 // usage: qorvelint-xm-bench QORVELINT_XM SONG.xm...
 #include "song_render.h"
 
@@ -59,11 +59,16 @@ int main(int argc, char** argv)
             return 1;
         }
         int64_t checksum = 0;
-        const auto start = std::chrono::steady_clock::now();
-        const int64_t frames = renderSong(m, 44100, int64_t(3600) * 44100, true, [&](const int16_t* pcm, int32_t n) {
-            checksum += pcm[0] + pcm[2 * n - 1];
-        });
-        const double renderTime = secondsSince(start);
+        int64_t frames = 0;
+        double renderTime = -1.0;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            frames = renderSong(m, 44100, int64_t(3600) * 44100, true, [&](const int16_t* pcm, int32_t n) {
+                checksum += pcm[0] + pcm[2 * n - 1];
+            });
+            const double t = secondsSince(start);
+            renderTime = renderTime < 0 ? t : std::min(renderTime, t);
+        }
         freeModule(m);
         const double length = double(frames) / 44100.0;
         const std::string quoted = "'" + path + "'";
