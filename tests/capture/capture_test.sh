@@ -23,8 +23,9 @@ full_capture)
   probe=$(ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels \
           -show_entries format=duration -of compact "$OUT/show.mkv")
   echo "$probe"
-  echo "$probe" | grep -q "codec_type=video|codec_name=h264|width=320|height=240|r_frame_rate=60/1" || fail "no 320x240 H.264 video at 60 frames a second"
-  echo "$probe" | grep -q "codec_type=audio|codec_name=flac|sample_rate=44100|channels=2" || fail "no 44,100 Hz stereo sound"
+  has() { echo "$probe" | grep "codec_type=$1" | tr '|' '\n' | grep -qx "$2"; }
+  for f in codec_name=h264 width=320 height=240 r_frame_rate=60/1; do has video "$f" || fail "video: want $f"; done
+  for f in codec_name=flac sample_rate=44100 channels=2; do has audio "$f" || fail "sound: want $f"; done
   duration=$(echo "$probe" | sed -n 's/.*duration=\([0-9.]*\).*/\1/p' | tail -1)
   awk -v d="$duration" 'BEGIN { exit !(d > 141.5 && d < 142.5) }' || fail "duration $duration, want about 142 s"
   # Frames match the golden frames of the same moments (H.264 is lossy: judge by PSNR).

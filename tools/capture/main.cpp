@@ -6,6 +6,7 @@
 #include "shell/shell.h"
 
 #include <png.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +60,7 @@ struct Capture {
     FILE* ffmpeg = nullptr;
     std::vector<uint8_t> pixels;
     int64_t written = 0;
+    int64_t rendered = 0; // show frames rendered, written or not
     int64_t firstFrame = 0;
     int64_t lastFrame = 0; // inclusive
     std::chrono::steady_clock::time_point started;
@@ -296,6 +298,7 @@ bool playFrameAudio(Capture* c, int64_t frame, bool keep)
 bool onFrame(int64_t frame, float t, void* user)
 {
     auto* c = static_cast<Capture*>(user);
+    c->rendered = frame + 1;
     if (c->options.audio && !playFrameAudio(c, frame, frame >= c->firstFrame)) {
         c->failed = true;
         return false;
@@ -434,7 +437,18 @@ int main(int argc, char** argv)
     }
     if (!ok)
         return 1;
-    std::fprintf(stderr, "qorvelint-capture: %lld frames written to %s%s\n", static_cast<long long>(c.written),
-                 o.output.c_str(), interrupted.load() ? " (interrupted)" : "");
+    // What the run cost, and how much of it went to ffmpeg's encoding.
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.started).count();
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const rusage& r) {
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+    };
+    std::fprintf(stderr,
+                 "qorvelint-capture: %lld frames written to %s%s\n"
+                 "  %.1f s, %.1f frames a second; CPU: %.1f s rendering and writing, %.1f s in ffmpeg\n",
+                 static_cast<long long>(c.written), o.output.c_str(), interrupted.load() ? " (interrupted)" : "", wall,
+                 wall > 0 ? double(c.rendered) / wall : 0.0, seconds(self), seconds(children));
     return interrupted.load() ? 130 : 0;
 }
