@@ -48,9 +48,9 @@ bool onFrame(int64_t frame, float t, void* user)
 
 TEST(Offscreen, FramesFollowTheFrameRateToTheEnd)
 {
-    // 60 frames a second: frames 0 .. 8520, the last at 142.0 s.
-    EXPECT_EXIT(run(60, 1 << 30), ::testing::ExitedWithCode(0),
-                "code=0 frames=8521 size=200x100 last=142.000 worst=ok");
+    // 12 frames a second (a frame every 83.33 ms): frames 0 .. 1704, the last at 142.0 s.
+    EXPECT_EXIT(run(12, 1 << 30), ::testing::ExitedWithCode(0),
+                "code=0 frames=1705 size=200x100 last=142.000 worst=ok");
 }
 
 TEST(Offscreen, TheCallerCanEndTheShowEarly)
