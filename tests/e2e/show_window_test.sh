@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # OK without sound opens the show window at the chosen size; a key ends the show at once.
-# Usage: show_window_test.sh [windowed|fullscreen]
+# Usage: show_window_test.sh [windowed|fullscreen|fullscreen-exact]
+# fullscreen asks for 800 x 600 on a 1024 x 768 screen that has no such mode (the picture is
+# scaled to the screen); fullscreen-exact asks for 1024 x 768, the screen's own mode.
 . "$(dirname "$0")/lib.sh"
 mode="${1:-windowed}"
 start_x 1024x768x24
@@ -10,12 +12,14 @@ dlg=$(wait_window Qorvelint)
 # Uncheck "Ljud" (and "Storskärm" for a window): the boxes sit at 125,69 and 125,56 dialog units.
 click_in "$dlg" 194 117
 [ "$mode" = windowed ] && click_in "$dlg" 194 96
+# "1024 x 768" is the seventh line of the list.
+[ "$mode" = fullscreen-exact ] && click_in "$dlg" 60 117
 screenshot "dialog-$mode-choices"
 focus_key "$dlg" Return
 
 # Catch the loading screen: freeze the program, look, let it run a few milliseconds more.
 # Its first progress square (red once loading has passed it) sits at x -0.8, y -0.72.
-if [ "$mode" = windowed ]; then sx=$((112 + 80)); sy=$((84 + 516)); else sx=$((1024 / 10)); sy=$((768 * 86 / 100)); fi
+if [ "$mode" = windowed ]; then sx=$((112 + 80)); sy=$((84 + 516)); else sx=$((1024 / 10 + 1)); sy=$((768 * 86 / 100)); fi
 seen=""
 for _ in $(seq 1 400); do
   kill -STOP $pid
