@@ -47,6 +47,11 @@ const BenchEffect effects[] = {
     {"tunnel", 100, 141, tunnelEffect, 512},
     {"text fall", 85, 128, textFallEffect, 0},
     {"mirror floor", 14, 29, mirrorFloorEffect, 0},
+    {"crystal trio", 29, 42, crystalTrioEffect, 0},
+    {"cube lattice", 58, 79, cubeLatticeEffect, 0},
+    {"end scene", 124, 141, endSceneEffect, 0},
+    {"twisting column", 42, 58, twistingColumnEffect, 0},
+    {"wobbling sphere", 79, 85, wobblingSphereEffect, 0},
 };
 
 double wallMs()
@@ -68,6 +73,8 @@ bool setUp(int width, int height)
         return false;
     loadFontTexture();
     loadSceneTextures();
+    allocateEndSceneBuffers();
+    buildCubeList();
     buildFlakeList();
     buildTentacleList();
     return true;
