@@ -9,10 +9,10 @@ cap="$BIN/qorvelint-capture"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Raw 16-bit stereo PCM of a media file's sound.
-pcm() { ffmpeg -hide_banner -loglevel error -y -i "$1" -f s16le -acodec pcm_s16le "$2"; }
+pcm() { ffmpeg -nostdin -hide_banner -loglevel error -y -i "$1" -f s16le -acodec pcm_s16le "$2"; }
 # PSNR in dB between a video frame at a time and a PNG.
 psnr_at() {
-  ffmpeg -hide_banner -loglevel error -y -ss "$2" -i "$1" -frames:v 1 "$OUT/at-$2.png"
+  ffmpeg -nostdin -hide_banner -loglevel error -y -ss "$2" -i "$1" -frames:v 1 "$OUT/at-$2.png"
   compare -metric PSNR "$OUT/at-$2.png" "$3" null: 2>&1 || true
 }
 

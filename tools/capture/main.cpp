@@ -422,7 +422,7 @@ int main(int argc, char** argv)
     if (ok && c.sink == Sink::video && o.audio) {
         // The sound starts with the picture, at show time 0 (or --from); AAC for MP4, FLAC for Matroska.
         const std::string codec = ext == ".mp4" ? "-c:a aac -b:a 192k" : "-c:a flac";
-        const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + shellQuote(c.videoPath) + " -i " +
+        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + shellQuote(c.videoPath) + " -i " +
                                 shellQuote(c.wavPath) + " -map 0:v -map 1:a -c:v copy " + codec +
                                 " -movflags +faststart " + shellQuote(o.output);
         if (std::system(cmd.c_str()) != 0) {
