@@ -17,7 +17,7 @@ namespace {
     headlessSetDialogResult(word, dialogShown);
     for (int e : events)
         headlessQueueEvent(e);
-    headlessSetTicksPerFrame(msPerFrame);
+    headlessSetFrameRate(1000.0 / msPerFrame);
     const int code = runShow();
     std::fprintf(stderr, "exit=%d frames=%llu\n", code, static_cast<unsigned long long>(headlessFramesPresented()));
     std::exit(code);
@@ -25,7 +25,7 @@ namespace {
 
 constexpr int key = static_cast<int>(PlatformEvent::keyDown);
 constexpr int other = static_cast<int>(PlatformEvent::other);
-constexpr int close = static_cast<int>(PlatformEvent::closeRequested);
+constexpr int closeWindow = static_cast<int>(PlatformEvent::closeRequested);
 constexpr uint32_t window320Silent = 0x2002;
 
 TEST(RunShow, CancelledOrMissingDialogEndsQuietlyWithoutAWindow)
@@ -48,7 +48,7 @@ TEST(RunShow, OneEventPerFrameAndTheShowEndsOnTheFrameThatHandlesTheKey)
     events.push_back(key);
     EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0),
                 "exit=0 frames=11\n");
-    events.back() = close;
+    events.back() = closeWindow;
     EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0),
                 "exit=0 frames=11\n");
 }
@@ -82,7 +82,7 @@ namespace {
         },
         nullptr);
     headlessSetDialogResult(window320Silent | 0x8000);
-    headlessSetTicksPerFrame(10);
+    headlessSetFrameRate(100);
     const int code = runShow();
     uint32_t bytes = 0;
     std::fprintf(stderr, "exit=%d closed=%s\n", code, headlessAudioRing(&bytes) ? "no" : "yes");

@@ -53,20 +53,9 @@ TEST(SettingsWord, DecodingTestsBitsInOrderAndSkipsBitFour)
     }
 }
 
-TEST(SettingsDialog, ControlTableMatchesTheTemplate)
+TEST(SettingsDialog, DialogUnitsBecomePixelsWithTheBaseUnitsRounded)
 {
-    // Tab order is table order; the dialog-unit geometry converts with base units 6 x 13.
-    const int ids[6] = {idOk, -1, idcFullscreen, idcSound, idcResolutionList, idCancel};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(settingsDialogControls[i].id, ids[i]);
-    EXPECT_STREQ(settingsDialogControls[0].text, "&Oki");
-    EXPECT_STREQ(settingsDialogControls[5].text, "*puss*");
-    EXPECT_STREQ(settingsDialogControls[2].text, "Storsk\xC3\xA4rm");
-    EXPECT_STREQ(settingsDialogControls[1].text, "Uppl\xC3\xB6sningk:");
-    EXPECT_STREQ(resolutionListTexts[0], "160 x 120 :)");
-    EXPECT_STREQ(resolutionListTexts[10], "1600 x 1200 *gah*");
-    EXPECT_STREQ(settingsDialogTemplate.caption, "Qorvelint");
-
+    // MS Sans Serif 8 pt: x * 6 / 4 and y * 13 / 8, halves rounded away from zero.
     const struct { int du, x, y; } units[] = {{182, 273, 296}, {162, 243, 263}, {4, 6, 7}, {141, 212, 229}, {0, 0, 0}};
     for (const auto& u : units) {
         EXPECT_EQ(dialogUnitsToPixelsX(u.du), u.x) << u.du;

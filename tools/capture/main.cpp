@@ -1,5 +1,6 @@
 // qorvelint-capture: the show rendered off-screen, frame-exact, to a video with its music
 // (through the ffmpeg program) or to numbered PNG frames and a WAV file.
+#include "common/wav.h"
 #include "music/music.h"
 #include "offscreen/offscreen.h"
 #include "platform/headless/headless.h"
@@ -115,9 +116,12 @@ bool parseArguments(int argc, char** argv, Options* o, int* exitCode)
             *exitCode = 0;
             return false;
         } else if (arg == "--width" || arg == "--height") {
-            if (!value(&v, 16, 8192) || v != std::floor(v)) {
-                if (v != std::floor(v))
-                    std::fprintf(stderr, "qorvelint-capture: %s must be a whole number\n", arg.c_str());
+            if (!value(&v, 16, 8192)) {
+                *exitCode = 2;
+                return false;
+            }
+            if (v != std::floor(v)) {
+                std::fprintf(stderr, "qorvelint-capture: %s must be a whole number\n", arg.c_str());
                 *exitCode = 2;
                 return false;
             }
@@ -220,35 +224,11 @@ void progress(const Capture& c, int64_t frame, float t, bool done)
                  done ? "\n" : "");
 }
 
-void putLe(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-std::vector<uint8_t> wavHeader(uint32_t dataBytes)
-{
-    std::vector<uint8_t> h;
-    h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    putLe(h, 36 + dataBytes, 4);
-    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    putLe(h, 16, 4);
-    putLe(h, 1, 2);              // PCM
-    putLe(h, 2, 2);              // stereo
-    putLe(h, audioRate, 4);
-    putLe(h, audioRate * 4, 4);
-    putLe(h, 4, 2);
-    putLe(h, 16, 2);
-    h.insert(h.end(), {'d', 'a', 't', 'a'});
-    putLe(h, dataBytes, 4);
-    return h;
-}
-
 bool finishWav(Capture* c)
 {
     if (!c->wav)
         return true;
-    const auto header = wavHeader(static_cast<uint32_t>(c->audioFramesWritten * 4));
+    const auto header = wavHeader(audioRate, static_cast<uint32_t>(c->audioFramesWritten * 4));
     const bool ok = std::fseek(c->wav, 0, SEEK_SET) == 0 &&
                     std::fwrite(header.data(), 1, header.size(), c->wav) == header.size();
     const bool closed = std::fclose(c->wav) == 0;
@@ -391,7 +371,7 @@ int main(int argc, char** argv)
     if (o.audio) {
         c.wavPath = c.sink == Sink::frames ? (fs::path(o.output) / "audio.wav").string() : o.output + ".sound.wav";
         c.wav = std::fopen(c.wavPath.c_str(), "wb");
-        const auto header = wavHeader(0);
+        const auto header = wavHeader(audioRate, 0);
         if (!c.wav || std::fwrite(header.data(), 1, header.size(), c.wav) != header.size()) {
             std::fprintf(stderr, "qorvelint-capture: cannot write %s\n", c.wavPath.c_str());
             return 1;

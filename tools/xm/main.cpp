@@ -1,6 +1,7 @@
 // qorvelint-xm: plays any XM file through the sound device, renders it to a WAV file, or
 // prints what it holds, on the show's own music player.
 #include "platform/platform.h"
+#include "common/wav.h"
 #include "song_render.h"
 
 #include <algorithm>
@@ -48,33 +49,6 @@ bool parseNumber(const char* text, double low, double high, double& value)
     char* end = nullptr;
     value = std::strtod(text, &end);
     return end != text && *end == '\0' && value >= low && value <= high;
-}
-
-void putLittle(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-std::vector<uint8_t> wavHeader(uint32_t rate, uint32_t dataBytes)
-{
-    std::vector<uint8_t> h;
-    const char* riff = "RIFF";
-    h.insert(h.end(), riff, riff + 4);
-    putLittle(h, 36 + dataBytes, 4);
-    const char* wave = "WAVEfmt ";
-    h.insert(h.end(), wave, wave + 8);
-    putLittle(h, 16, 4);
-    putLittle(h, 1, 2);  // PCM
-    putLittle(h, 2, 2);
-    putLittle(h, rate, 4);
-    putLittle(h, rate * 4, 4);
-    putLittle(h, 4, 2);
-    putLittle(h, 16, 2);
-    const char* data = "data";
-    h.insert(h.end(), data, data + 4);
-    putLittle(h, dataBytes, 4);
-    return h;
 }
 
 std::string titleOf(const std::vector<uint8_t>& bytes)

@@ -24,13 +24,11 @@ std::atomic<uint32_t> ticks{0};
 uint32_t dialogWord = 0;
 bool dialogShown = false;
 bool audioAvailable = true;
-bool audioOpen = false;
 const void* audioRing = nullptr;
 uint32_t audioRingBytes = 0;
 std::atomic<uint32_t> audioPosition{0};
 std::deque<PlatformEvent> events;
 uint64_t framesPresented = 0;
-uint32_t ticksPerFrame = 0;
 double frameRate = 0;
 uint32_t frameRateStartTicks = 0;
 uint64_t frameRateFrames = 0;
@@ -224,8 +222,6 @@ void platformSwapBuffers()
 {
     // A pbuffer has one colour buffer: what was drawn stays, as the show's trails expect.
     ++framesPresented;
-    if (ticksPerFrame)
-        ticks.fetch_add(ticksPerFrame, std::memory_order_acq_rel);
     // The callback sees the clock as the frame saw it; then the clock moves to the next frame.
     if (frameCallback && !frameCallback(framesPresented, frameCallbackUser))
         events.push_front(PlatformEvent::keyDown);
@@ -249,7 +245,6 @@ void headlessSetFrameCallback(HeadlessFrameFn fn, void* user)
     frameCallbackUser = user;
 }
 
-void headlessSetTicksPerFrame(uint32_t ms) { ticksPerFrame = ms; }
 
 PlatformEvent platformPollEvent()
 {
@@ -262,13 +257,7 @@ PlatformEvent platformPollEvent()
 
 void platformCloseWindow() { closeGl(); }
 
-bool platformAudioOpen(uint32_t)
-{
-    if (!audioAvailable)
-        return false;
-    audioOpen = true;
-    return true;
-}
+bool platformAudioOpen(uint32_t) { return audioAvailable; }
 
 void platformAudioPlayLoop(const void* ring, uint32_t bytes)
 {
@@ -288,7 +277,6 @@ void platformAudioReset()
 void platformAudioClose()
 {
     platformAudioReset();
-    audioOpen = false;
 }
 
 struct PlatformThread {

@@ -22,9 +22,6 @@ uint64_t headlessFramesPresented();
 std::vector<uint8_t> headlessReadPixels(int* width, int* height);
 // Opens the off-screen context without going through the show's window code.
 bool headlessInitGl(int width, int height);
-// Advances the clock by this many milliseconds on every platformSwapBuffers (0: off), so a
-// run sequence sees a fixed frame rate.
-void headlessSetTicksPerFrame(uint32_t ms);
 // Frame-rate clock: after the n-th platformSwapBuffers since this call the clock reads
 // start + round(n * 1000 / fps) milliseconds (fps <= 0: off).
 void headlessSetFrameRate(double fps);

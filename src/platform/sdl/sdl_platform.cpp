@@ -89,8 +89,6 @@ bool createScaleFramebuffer(int width, int height)
         scaleFramebuffer = 0;
         return false;
     }
-    pictureWidth = width;
-    pictureHeight = height;
     return true;
 }
 
