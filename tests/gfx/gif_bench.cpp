@@ -77,10 +77,15 @@ int main()
     report("The ten texture loads (first image, microseconds per decode, best of 5):", pictures, 200);
 
     std::vector<Input> real;
-    for (const auto& entry : std::filesystem::directory_iterator(QV_SHARED_DIR "/gif/real/")) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(QV_CORPUS_DIR "/gif/real/", error)) {
         std::ifstream f(entry.path(), std::ios::binary);
         real.push_back({entry.path().filename().string(),
                         {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()}});
+    }
+    if (error) {
+        std::fprintf(stderr, "qv_gif_bench: cannot list %s: %s\n", QV_CORPUS_DIR "/gif/real/", error.message().c_str());
+        return 1;
     }
     std::sort(real.begin(), real.end(), [](const Input& a, const Input& b) { return a.name < b.name; });
     report("Real files (first image):", real, 20);

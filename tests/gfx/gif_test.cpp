@@ -2,6 +2,7 @@
 // and damaged files.
 #include "gfx/gif.h"
 #include "gif_reference.h"
+#include "support/files.h"
 
 #include "embedded.h"
 
@@ -18,20 +19,9 @@
 
 namespace {
 
-std::vector<uint8_t> readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::filesystem::path> realGifs()
 {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(QV_SHARED_DIR "/gif/real/"))
-        if (entry.path().extension() == ".gif")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
+    return corpusFiles("gif/real", {".gif"});
 }
 
 void expectSameAsGiflib(const std::vector<uint8_t>& file)

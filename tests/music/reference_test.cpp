@@ -1,6 +1,7 @@
 // The real songs rendered by qorvelint-xm --wav, listened to the way a tool can, against
 // libxmp's xmp (an outside reference only): the same length through the order list, no
 // clipping where xmp's render does not clip, and silence exactly where xmp's is silent.
+#include "support/files.h"
 #include "xm_writer.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +76,10 @@ TEST(SongRenders, AgreeWithLibxmpOnLengthClippingAndSilence)
 {
     if (std::system("command -v xmp >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xmp is not installed";
-    const fs::path songs = fs::path(QV_SHARED_DIR) / "xm" / "songs";
-    if (!fs::is_directory(songs))
-        GTEST_SKIP() << "no shared songs";
     const std::string ours = testing::TempDir() + "qv_reference_ours.wav";
     const std::string theirs = testing::TempDir() + "qv_reference_xmp.wav";
-    for (const auto& entry : fs::directory_iterator(songs)) {
-        const std::string song = entry.path().string();
+    for (const fs::path& path : corpusFiles("xm/songs", {".xm"})) {
+        const std::string song = path.string();
         ASSERT_EQ(std::system(("'" + std::string(QV_BIN_DIR) + "/qorvelint-xm' '" + song + "' --wav '" + ours +
                                "' >/dev/null")
                                   .c_str()),

@@ -1,6 +1,7 @@
 // Real files made by other people: every song loads and renders a minute; every behaviour
 // module and damaged file loads and renders or is refused, without touching memory it does
 // not own (the sanitizer builds check that part).
+#include "support/files.h"
 #include "xm_writer.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> filesIn(const char* folder)
 {
-    std::vector<fs::path> files;
-    const fs::path dir = fs::path(QV_SHARED_DIR) / "xm" / folder;
-    if (fs::is_directory(dir))
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".xm" || entry.path().extension() == ".oxm")
-                files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<uint8_t> readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return corpusFiles((std::string("xm/") + folder).c_str(), {".xm", ".oxm"});
 }
 
 struct Rendered {
@@ -63,10 +51,8 @@ Rendered render(Module* m, double seconds)
 TEST(SharedXmFiles, EverySongLoadsAndRendersAMinute)
 {
     const std::vector<fs::path> songs = filesIn("songs");
-    if (songs.empty())
-        GTEST_SKIP() << "no songs in " << QV_SHARED_DIR;
     for (const fs::path& path : songs) {
-        const std::vector<uint8_t> bytes = readAll(path);
+        const std::vector<uint8_t> bytes = readFile(path);
         Module* m = loadXmBytes(bytes);
         ASSERT_NE(m, nullptr) << path;
         const Rendered r = render(m, 60.0);
@@ -81,7 +67,7 @@ TEST(SharedXmFiles, BehaviourAndDamagedFilesRenderOrAreRefused)
     int loaded = 0, refused = 0;
     for (const char* folder : {"behaviour", "malformed"}) {
         for (const fs::path& path : filesIn(folder)) {
-            const std::vector<uint8_t> bytes = readAll(path);
+            const std::vector<uint8_t> bytes = readFile(path);
             Module* m = loadXmBytes(bytes);
             if (path.extension() == ".oxm" && std::string(folder) == "behaviour") {
                 EXPECT_EQ(m, nullptr) << path << ": compressed samples must be refused";

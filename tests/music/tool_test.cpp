@@ -1,5 +1,6 @@
 // qorvelint-xm end to end: arguments, errors, --info, --wav, and live play through SDL's
 // file-writing audio driver, whose output must equal the WAV render.
+#include "support/files.h"
 #include "xm_writer.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +49,6 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 uint32_t little32(const std::vector<uint8_t>& b, size_t at)

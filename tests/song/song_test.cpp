@@ -1,6 +1,8 @@
 // The embedded song: the generator reproduces it exactly, its layout is what the player and
 // the show expect, and an outside player (libxmp) reads and renders it with the loudness and
 // the section changes the show's schedule asks for.
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 #include <xmp.h>
 
@@ -16,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::vector<uint8_t>& songBytes() {
   static const std::vector<uint8_t> bytes = readFile(std::string(QV_SOURCE_DIR) + "/assets/song.xm");
