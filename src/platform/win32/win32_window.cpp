@@ -33,6 +33,7 @@ HWND window = nullptr;
 HDC deviceContext = nullptr;
 HGLRC glContext = nullptr;
 bool contextFailed = false;
+DWORD contextError = 0; // the last error when the context could not be made
 // What the message just dispatched meant, set by the window procedure.
 PlatformEvent dispatched = PlatformEvent::none;
 
@@ -186,11 +187,9 @@ LRESULT CALLBACK showWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         deviceContext = GetDC(hwnd);
         glContext = createGlContext();
         if (!glContext) {
-            // The error that belongs to the failure, not whatever tearing down the window sets.
-            const DWORD error = GetLastError();
+            contextError = GetLastError();
             contextFailed = true;
             DestroyWindow(hwnd);
-            SetLastError(error);
         }
         return 1;
     case WM_DESTROY:
@@ -296,8 +295,11 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         if (window)
             fitClientArea(window, (screenW - width) >> 1, (screenH - height) >> 1, width, height);
     }
-    if (contextFailed)
+    if (contextFailed) {
+        // The error that belongs to the failure, not what tearing the window down left.
+        SetLastError(contextError);
         return PlatformWindowResult::contextFailed;
+    }
     if (!window)
         return PlatformWindowResult::classFailed;
     ShowWindow(window, SW_SHOWDEFAULT);
