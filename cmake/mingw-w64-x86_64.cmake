@@ -22,3 +22,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained executable: the C and C++ runtimes and winpthread linked in, so only
 # the system's own DLLs are needed beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Release executables carry no symbol table (it is more than half of their size).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
