@@ -3,6 +3,8 @@
 // 16-bit depth. Full screen switches to the exact 32-bit mode of the chosen size when the
 // display has one; otherwise the desktop mode stays and the picture, drawn at the chosen
 // size into an off-screen framebuffer, is scaled to fill the screen when presented.
+// Keys: as the Windows program sees them; F10 and keys with Alt are system keys, which do
+// not count as a key press.
 // Audio: the SDL audio callback copies from the caller's ring in order and counts the
 // bytes it handed out; that count is the play position.
 // Limitations: one window, one audio device; thread priority is a request the system may
@@ -90,6 +92,16 @@ bool createScaleFramebuffer(int width, int height)
         return false;
     }
     return true;
+}
+
+// What Windows delivers as a system key (WM_SYSKEYDOWN) rather than a key press: F10, and
+// any key while Alt is held, Alt itself included. Those go to the system there and do not
+// end the show, so Alt+Tab away from a windowed show leaves it running.
+bool isSystemKey(const SDL_Keysym& key)
+{
+    if (key.sym == SDLK_F10 || key.sym == SDLK_LALT || key.sym == SDLK_RALT)
+        return true;
+    return (key.mod & KMOD_ALT) != 0;
 }
 
 // The exact 32-bit mode of that size on the window's display, if there is one.
@@ -232,7 +244,7 @@ PlatformEvent platformPollEvent()
         return PlatformEvent::none;
     switch (event.type) {
     case SDL_KEYDOWN:
-        return PlatformEvent::keyDown;
+        return isSystemKey(event.key.keysym) ? PlatformEvent::other : PlatformEvent::keyDown;
     case SDL_QUIT:
         return PlatformEvent::closeRequested;
     case SDL_WINDOWEVENT:
