@@ -2,7 +2,9 @@
 // Window and GL: an SDL2 window with a compatibility-profile context, double buffered,
 // 16-bit depth. Full screen switches to the exact 32-bit mode of the chosen size when the
 // display has one; otherwise the desktop mode stays and the picture, drawn at the chosen
-// size into an off-screen framebuffer, is scaled to fill the screen when presented.
+// size into an off-screen framebuffer, is scaled as large as fits with its own shape and
+// centred between black bars when presented. Without framebuffer objects the window is
+// the chosen size at the screen's top-left and the picture is not scaled.
 // Keys: as the Windows program sees them; F10 and keys with Alt are system keys, which do
 // not count as a key press.
 // Audio: the SDL audio callback copies from the caller's ring in order and counts the
@@ -54,8 +56,17 @@ bool startVideo()
     return true;
 }
 
+// Framebuffer objects with blits: GL 3.0, or the ARB extension on older contexts.
+bool framebuffersAvailable()
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return (version && std::atoi(version) >= 3) || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object");
+}
+
 bool createScaleFramebuffer(int width, int height)
 {
+    if (!framebuffersAvailable())
+        return false;
     genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
     bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
     genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(SDL_GL_GetProcAddress("glGenRenderbuffers"));
@@ -179,8 +190,10 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
             // window manager is there to honour the full-screen request.
             int screenW = 0, screenH = 0;
             platformScreenSize(&screenW, &screenH);
+            // Hidden until we know whether the picture can be scaled.
             window = SDL_CreateWindow("crap", 0, 0, screenW > 0 ? screenW : width, screenH > 0 ? screenH : height,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                                          SDL_WINDOW_HIDDEN);
             scaled = true;
         }
     } else {
@@ -203,8 +216,13 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
         // Only worth the detour when the screen really differs from the chosen size.
-        if ((drawableW != width || drawableH != height) && !createScaleFramebuffer(width, height))
+        if ((drawableW != width || drawableH != height) && !createScaleFramebuffer(width, height)) {
+            // Unscaled, the window is what the Windows program opens: width x height at (0, 0).
             std::fprintf(stderr, "qorvelint: cannot scale the picture; drawing it unscaled\n");
+            SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowSize(window, width, height);
+            SDL_SetWindowPosition(window, 0, 0);
+        }
     }
     pictureWidth = width;
     pictureHeight = height;
@@ -225,10 +243,28 @@ void platformSwapBuffers()
     if (scaleFramebuffer) {
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+        // As large as fits with the picture's own shape, centred.
+        int outW = drawableW, outH = drawableH;
+        if (int64_t(drawableW) * pictureHeight > int64_t(drawableH) * pictureWidth)
+            outW = static_cast<int>(int64_t(pictureWidth) * drawableH / pictureHeight);
+        else
+            outH = static_cast<int>(int64_t(pictureHeight) * drawableW / pictureWidth);
+        const int left = (drawableW - outW) / 2;
+        const int top = (drawableH - outH) / 2;
+        const int bottom = drawableH - top - outH; // GL counts rows from the bottom
         bindFramebuffer(GL_READ_FRAMEBUFFER, scaleFramebuffer);
         bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        blitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, drawableW, drawableH, GL_COLOR_BUFFER_BIT,
-                        GL_LINEAR);
+        // The show's clear colour, masks and scissor stay as it left them.
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        if (outW != drawableW || outH != drawableH) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        blitFramebuffer(0, 0, pictureWidth, pictureHeight, left, bottom, left + outW, bottom + outH,
+                        GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glPopAttrib();
         SDL_GL_SwapWindow(window);
         // The show keeps drawing over its own last picture, which lives on in the framebuffer.
         bindFramebuffer(GL_FRAMEBUFFER, scaleFramebuffer);
