@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +26,12 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext glContext = nullptr;
 bool videoStarted = false;
+// SDL's words for the last failure this backend reported; empty after a success.
+char failureText[512] = "";
+
+void clearFailure() { failureText[0] = '\0'; }
+
+void recordFailure() { SDL_strlcpy(failureText, SDL_GetError(), sizeof failureText); }
 
 // Scaled full screen: the show draws into this framebuffer at its own size.
 GLuint scaleFramebuffer = 0;
@@ -136,7 +141,10 @@ uint32_t platformTicks() { return SDL_GetTicks(); }
 
 void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
-int platformLastError() { return errno; }
+// SDL reports its failures in words only; errno at that point belongs to whatever last set it.
+int platformLastError() { return 0; }
+
+const char* platformLastErrorText() { return failureText; }
 
 void platformErrorBox(const char* caption, const char* text)
 {
@@ -169,8 +177,16 @@ void platformScreenSize(int* width, int* height)
 
 PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
 {
-    if (!startVideo())
+    clearFailure();
+    if (!startVideo()) {
+        recordFailure();
         return PlatformWindowResult::classFailed;
+    }
+    // No OpenGL on this display at all (no GLX, no driver): the context is what fails.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        recordFailure();
+        return PlatformWindowResult::contextFailed;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -204,10 +220,18 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         const int top = (screenH - height) >> 1;
         window = SDL_CreateWindow("crap", left, top, width, height, SDL_WINDOW_OPENGL);
     }
-    if (!window)
-        return PlatformWindowResult::classFailed;
+    if (!window) {
+        recordFailure();
+        // No GL visual is a context failure; no window even without GL is a window failure.
+        SDL_Window* plain = SDL_CreateWindow("crap", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        if (!plain)
+            return PlatformWindowResult::classFailed;
+        SDL_DestroyWindow(plain);
+        return PlatformWindowResult::contextFailed;
+    }
     glContext = SDL_GL_CreateContext(window);
     if (!glContext || SDL_GL_MakeCurrent(window, glContext) != 0) {
+        recordFailure();
         SDL_DestroyWindow(window);
         window = nullptr;
         return PlatformWindowResult::contextFailed;
@@ -347,8 +371,11 @@ void audioCallback(void*, Uint8* out, int len)
 bool platformAudioOpen(uint32_t rate)
 {
     platformAudioClose();
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    clearFailure();
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        recordFailure();
         return false;
+    }
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(rate);
     want.format = AUDIO_S16SYS;
@@ -357,6 +384,8 @@ bool platformAudioOpen(uint32_t rate)
     want.callback = audioCallback;
     SDL_AudioSpec have{};
     audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audioDevice == 0)
+        recordFailure();
     return audioDevice != 0;
 }
 
