@@ -2,6 +2,7 @@
 #include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
 #include "window/window.h"
+#include "support/effect_frame.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
 
@@ -31,12 +32,7 @@ void initShowGl()
 // One frame with only this effect scheduled, its window opening at windowStart.
 Image renderAlone(EffectFn effect, float localTime, float windowStart = 0)
 {
-    clearTimeline();
-    addTimelineEntry(windowStart, windowStart + 1000, effect, 0);
-    resetFrameState();
-    fadeFrame(0);
-    runTimeline(windowStart + localTime, 0);
-    glFinish();
+    renderEffectAlone({windowStart, windowStart + 1000, effect, 0}, localTime);
     return readFrame();
 }
 

@@ -1,0 +1,22 @@
+#include "support/effect_frame.h"
+
+#include "window/window.h"
+
+#include <GL/gl.h>
+
+void renderEffectAlone(const EffectWindow& window, float localTime, float backdropGrey)
+{
+    // freeTimeline, not clearTimeline: clearing only empties the slots, so the entry of the
+    // last frame would be lost unfreed and the count would grow until the table is full.
+    freeTimeline();
+    addTimelineEntry(window.start, window.end, window.effect, window.parameter);
+    resetFrameState();
+    fadeFrame(0);
+    if (backdropGrey > 0) {
+        glClearColor(backdropGrey, backdropGrey, backdropGrey, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+    }
+    runTimeline(window.start + localTime, 0);
+    glFinish();
+}
