@@ -9,11 +9,13 @@
 #include "platform/headless/headless.h"
 #include "window/window.h"
 #include "support/effect_frame.h"
+#include "support/feedback.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ protected:
         ASSERT_TRUE(headlessInitGl(frameWidth, frameHeight));
         loadFontTexture();
         loadSceneTextures();
+        buildCubeList();
         // The run sequence's order: the flake field draws 6,000 numbers from the generator
         // before the tentacles are built, which must not change their directions.
         buildFlakeList();
@@ -206,10 +209,160 @@ TEST_F(OverlaysAndScenes, DegenerateTimesDrawNothingOrFiniteGeometry)
     }
 }
 
-TEST_F(OverlaysAndScenes, BuildersMakeTheirFixedLists)
+// The fixed display lists read back: a list's quads, corners in object coordinates. Only a
+// scale brings the list's extent into view; feedback hands back every quad, even one seen edge
+// on, with its window coordinates, colour and texture coordinates.
+std::vector<FeedbackQuad> listQuads(GLuint list, bool callerBrackets, float extent)
 {
-    EXPECT_TRUE(glIsList(82));
-    EXPECT_TRUE(glIsList(232));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // A wide viewport: window coordinates come back rounded to a fraction of a pixel.
+    constexpr float half = 2048;
+    glViewport(0, 0, GLsizei(2 * half), GLsizei(2 * half));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glScalef(1 / extent, 1 / extent, 1 / extent);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    std::vector<FeedbackQuad> quads = feedbackQuads([&] {
+        if (callerBrackets)
+            glBegin(GL_QUADS);
+        glCallList(list);
+        if (callerBrackets)
+            glEnd();
+    });
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    for (FeedbackQuad& quad : quads) {
+        for (FeedbackVertex& v : quad) {
+            v.x = (v.x / half - 1) * extent;
+            v.y = (v.y / half - 1) * extent;
+            v.z = (2 * v.z - 1) * extent;
+        }
+    }
+    return quads;
+}
+
+struct Corner {
+    float x, y, z;
+    float s, t;
+};
+
+// A corner read back against the one expected: position within the tolerance, colour and
+// texture coordinates as the list sets them.
+::testing::AssertionResult sameCorner(const FeedbackVertex& v, const Corner& c, float grey, float tolerance)
+{
+    const auto near = [](double a, double b, double within) { return std::fabs(a - b) <= within; };
+    if (near(v.x, c.x, tolerance) && near(v.y, c.y, tolerance) && near(v.z, c.z, tolerance) &&
+        near(v.s, c.s, 1e-6) && near(v.t, c.t, 1e-6) && near(v.r, grey, 1e-6) && near(v.g, grey, 1e-6) &&
+        near(v.b, grey, 1e-6))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "corner at (" << v.x << ", " << v.y << ", " << v.z << ") texture (" << v.s << ", " << v.t
+           << ") colour (" << v.r << ", " << v.g << ", " << v.b << "); expected (" << c.x << ", " << c.y << ", "
+           << c.z << ") texture (" << c.s << ", " << c.t << ") grey " << grey;
+}
+
+// List 20: one cube with corners at +-1 in grey 0.02, its own glBegin and glEnd inside.
+TEST_F(OverlaysAndScenes, CubeListHoldsOneFaintCube)
+{
+    const Corner faces[6][4] = {
+        {{-1, -1, -1, 0, 0}, {1, -1, -1, 1, 0}, {1, 1, -1, 1, 1}, {-1, 1, -1, 0, 1}},
+        {{1, -1, 1, 0, 1}, {-1, -1, 1, 1, 1}, {-1, 1, 1, 1, 0}, {1, 1, 1, 0, 0}},
+        {{-1, -1, -1, 1, 1}, {1, -1, -1, 0, 1}, {1, -1, 1, 0, 0}, {-1, -1, 1, 1, 0}},
+        {{1, 1, -1, 0, 0}, {-1, 1, -1, 1, 0}, {-1, 1, 1, 1, 1}, {1, 1, 1, 0, 1}},
+        {{-1, -1, -1, 1, 1}, {-1, 1, -1, 0, 1}, {-1, 1, 1, 0, 0}, {-1, -1, 1, 1, 0}},
+        {{1, 1, -1, 0, 1}, {1, -1, -1, 1, 1}, {1, -1, 1, 1, 0}, {1, 1, 1, 0, 0}},
+    };
+    const std::vector<FeedbackQuad> quads = listQuads(20, false, 2);
+    ASSERT_EQ(quads.size(), 6u);
+    for (int f = 0; f < 6; ++f) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_TRUE(sameCorner(quads[size_t(f)][size_t(c)], faces[f][c], 0.02f, 1e-5f))
+                << "face " << f << " corner " << c;
+        }
+    }
+}
+
+// List 232: a thousand horizontal squares in grey 0.1, each showing a quarter of the
+// texture, placed by six draws each from the standard generator seeded with 12345.
+TEST_F(OverlaysAndScenes, FlakeListHoldsAThousandFlakes)
+{
+    const std::vector<FeedbackQuad> quads = listQuads(232, true, 256);
+    ASSERT_EQ(quads.size(), 1000u);
+    srand(12345);
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const double x = (rand() % 20000) * 0.01 - 100;
+        const double y = (rand() % 16000) * -0.01;
+        const double z = (rand() % 20000) * 0.01 - 100;
+        const double h = (rand() % 100) * double(0.045454547f);
+        const float u = (rand() % 2) * 0.5f;
+        const float v = (rand() % 2) * 0.5f;
+        const Corner corners[4] = {
+            {float(x - h), float(y), float(z - h), u, v},
+            {float(x + h), float(y), float(z - h), u + 0.5f, v},
+            {float(x + h), float(y), float(z + h), u + 0.5f, v + 0.5f},
+            {float(x - h), float(y), float(z + h), u, v + 0.5f},
+        };
+        for (int c = 0; c < 4; ++c)
+            ASSERT_TRUE(sameCorner(quads[i][size_t(c)], corners[c], 0.1f, 2e-4f)) << "flake " << i << " corner " << c;
+    }
+}
+
+// List 82: a tube of 30 rings, seven 60-degree quads each (the seventh over the first),
+// narrowing from radius 0.3 at the root, fading from grey 0.5 towards the tip, the texture
+// wrapped once around it and stretched once along it.
+TEST_F(OverlaysAndScenes, TentacleListHoldsThirtyRingsOfSevenQuads)
+{
+    const std::vector<FeedbackQuad> quads = listQuads(82, true, 8);
+    ASSERT_EQ(quads.size(), 210u);
+
+    // The first quad by hand: root radius 0.3 at height 0, first ring radius 0.3 at 1/6.
+    const Corner first[4] = {
+        {0.3f, 1 / 6.0f, 0, 0, 1 / 30.0f},
+        {0.15f, 1 / 6.0f, 0.25980762f, 1 / 7.0f, 1 / 30.0f},
+        {0.15f, 0, 0.25980762f, 1 / 7.0f, 0},
+        {0.3f, 0, 0, 0, 0},
+    };
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(sameCorner(quads[0][size_t(c)], first[c], 0.5f, 1e-5f)) << "corner " << c;
+
+    // Every quad: the upper corners on ring i, the lower on ring i - 1 (the root for i = 0).
+    double cx = 0, cz = 0, r = 0.3;
+    for (int i = 0; i < 30; ++i) {
+        const double pcx = cx, pcz = cz, pr = r;
+        if (i > 0) {
+            cx += 0.05 * std::cos(double(0.23255813f) * (i - 1));
+            cz += 0.05 * std::sin(double(0.2777778f) * (i - 1));
+        }
+        r = 0.3 / (0.5 * i + 1);
+        const float grey = 0.5f - i / 60.0f;
+        const float v = (i + 1) / 30.0f;
+        const float pv = i / 30.0f;
+        const float y = (i + 1) / 6.0f;
+        const float py = i / 6.0f;
+        for (int j = 0; j < 7; ++j) {
+            const double a0 = j * double(1.0471976f);
+            const double a1 = (j + 1) * double(1.0471976f);
+            const float u0 = j / 7.0f;
+            const float u1 = (j + 1) / 7.0f;
+            const Corner corners[4] = {
+                {float(cx + r * std::cos(a0)), y, float(cz + r * std::sin(a0)), u0, v},
+                {float(cx + r * std::cos(a1)), y, float(cz + r * std::sin(a1)), u1, v},
+                {float(pcx + pr * std::cos(a1)), py, float(pcz + pr * std::sin(a1)), u1, pv},
+                {float(pcx + pr * std::cos(a0)), py, float(pcz + pr * std::sin(a0)), u0, pv},
+            };
+            for (int c = 0; c < 4; ++c)
+                ASSERT_TRUE(sameCorner(quads[size_t(i * 7 + j)][size_t(c)], corners[c], grey, 1e-4f))
+                    << "ring " << i << " quad " << j << " corner " << c;
+        }
+    }
+    // The tip: radius 0.3 / 15.5 at height 5.
+    const FeedbackQuad& tip = quads[29 * 7];
+    EXPECT_NEAR(std::hypot(tip[0].x - tip[1].x, tip[0].z - tip[1].z), 0.3 / 15.5, 1e-5)
+        << "a 60-degree chord is as long as the radius";
+    EXPECT_NEAR(tip[0].y, 5, 1e-5);
 }
 
 } // namespace
