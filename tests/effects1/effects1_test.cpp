@@ -6,7 +6,6 @@
 //   QV_UPDATE_GOLDEN=1 ctest --test-dir build -R OverlaysAndScenes
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
-#include "platform/headless/headless.h"
 #include "window/window.h"
 #include "support/effect_frame.h"
 #include "support/feedback.h"
@@ -22,22 +21,9 @@
 
 namespace {
 
-constexpr int frameWidth = 320;
-constexpr int frameHeight = 240;
-
 class OverlaysAndScenes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(headlessInitGl(frameWidth, frameHeight));
-        loadFontTexture();
-        loadSceneTextures();
-        buildCubeList();
-        // The run sequence's order: the flake field draws 6,000 numbers from the generator
-        // before the tentacles are built, which must not change their directions.
-        buildFlakeList();
-        buildTentacleList();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(openShowGl()); }
 };
 
 // Backdrops: the darkening overlays show nothing on black, so they get a light grey frame.

@@ -1,6 +1,5 @@
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
-#include "platform/headless/headless.h"
 #include "window/window.h"
 #include "support/effect_frame.h"
 #include "support/png_io.h"
@@ -14,19 +13,9 @@
 
 namespace {
 
-// One context per process, loaded the way the run sequence loads before the show.
 void initShowGl()
 {
-    static const bool ready = [] {
-        if (!headlessInitGl(320, 240))
-            return false;
-        allocateEndSceneBuffers();
-        loadFontTexture();
-        loadSceneTextures();
-        buildCubeList();
-        return true;
-    }();
-    ASSERT_TRUE(ready) << "no headless GL context";
+    ASSERT_TRUE(openShowGl()) << "no headless GL context";
 }
 
 // One frame with only this effect scheduled, its window opening at windowStart.

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// One 320 x 240 headless context per process, loaded the way the run sequence loads before
+// the show: the end scene's buffers, the font, the scene textures and the three fixed display
+// lists in their order. False when there is no GL.
+bool openShowGl();
+
 // A timeline entry: the window an effect runs in and its parameter, as the show registers it.
 struct EffectWindow {
     float start;
