@@ -15,4 +15,4 @@ kill -0 "$SHOW_PID" 2>/dev/null || fail "the program ended before the box was di
 keys_to ERROR Return
 wait_show 10
 [ "$SHOW_CODE" = 1 ] || fail "exit code $SHOW_CODE after the box, want 1"
-echo "box \"ERROR\": $(sed -n 2p "$OUT/no-gl-box.txt") / $(sed -n 3p "$OUT/no-gl-box.txt"); exit code 1 once dismissed"
+echo "box \"ERROR\": $(sed -n '2,$p' "$OUT/no-gl-box.txt" | sed '/^$/d' | paste -sd/); exit code 1 once dismissed"

@@ -4,6 +4,7 @@
 // waveOutGetPosition in bytes.
 // Depends on: winmm.
 #include "platform/platform.h"
+#include "platform/win32/win32_failure.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -34,8 +35,16 @@ bool platformAudioOpen(uint32_t rate)
     format.nBlockAlign = 4;
     format.wBitsPerSample = 16;
     format.cbSize = 0;
-    if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+    // waveOut answers with its own result, not the thread's last error: the error box's code
+    // is then 0, and waveOut's words for the result are its reason.
+    SetLastError(0);
+    const MMRESULT result = waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+    if (result != MMSYSERR_NOERROR) {
         device = nullptr;
+        char text[MAXERRORLENGTH] = "";
+        waveOutGetErrorTextA(result, text, sizeof text);
+        win32RecordFailure(text);
+        SetLastError(0);
         return false;
     }
     return true;

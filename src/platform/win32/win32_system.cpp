@@ -4,14 +4,17 @@
 // of about 16 ms on most systems, which shows as jerky motion at any frame rate above 60.
 // Depends on: kernel32, user32, winmm.
 #include "platform/platform.h"
+#include "platform/win32/win32_failure.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 bool timerResolutionRaised = false;
+char failureText[512] = "";
 
 void raiseTimerResolution()
 {
@@ -35,7 +38,33 @@ void platformSleep(uint32_t milliseconds)
     Sleep(milliseconds);
 }
 
+void win32RecordFailure(const char* text)
+{
+    std::strncpy(failureText, text, sizeof failureText - 1);
+    failureText[sizeof failureText - 1] = '\0';
+}
+
 int platformLastError() { return static_cast<int>(GetLastError()); }
+
+const char* platformLastErrorText()
+{
+    if (failureText[0])
+        return failureText;
+    // Otherwise the system's own words for the error code, on one line.
+    const DWORD code = GetLastError();
+    if (code == 0)
+        return "";
+    static char systemText[512];
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                   systemText, sizeof systemText, nullptr);
+    size_t length = n < sizeof systemText ? n : 0;
+    while (length > 0 && (systemText[length - 1] == '\n' || systemText[length - 1] == '\r' ||
+                          systemText[length - 1] == ' '))
+        --length;
+    systemText[length] = '\0';
+    SetLastError(code);
+    return systemText;
+}
 
 void platformErrorBox(const char* caption, const char* text)
 {
