@@ -146,28 +146,18 @@ answer_dialog() {
 
 screenshot() { import -window root "$OUT/$1.png"; }
 
-# One pixel of the screen as "R G B" (0-255).
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 rgb:- 2>/dev/null | od -An -tu1 | awk '{ print $1, $2, $3 }'; }
-
 # Freezes the show at the moment the given pixels have the given colours, takes the
-# screenshot NAME and lets the show go on: catch_loading NAME X Y COLOUR [X Y COLOUR ...],
-# a colour being "R G B" (0-255). Fails when that moment never comes.
+# screenshot NAME and lets the show go on: catch_loading NAME X Y "R G B" [X Y "R G B" ...]
+# (colours 0-255). Fails when that moment does not come within 60 s.
 catch_loading() {
   local name="$1"; shift
-  for _ in $(seq 1 2000); do
-    kill -STOP "$SHOW_PID" 2>/dev/null || return 1
-    local all=1 i
-    for ((i = 1; i <= $#; i += 3)); do
-      local x="${!i}" yi=$((i + 1)) ci=$((i + 2))
-      [ "$(pixel "$x" "${!yi}")" = "${!ci}" ] || { all=""; break; }
-    done
-    if [ -n "$all" ]; then
-      screenshot "$name"
-      kill -CONT "$SHOW_PID"
-      return 0
-    fi
-    kill -CONT "$SHOW_PID"
-    sleep 0.005
+  local args=()
+  while [ $# -ge 3 ]; do
+    # shellcheck disable=SC2206
+    args+=("$1" "$2" $3)
+    shift 3
   done
-  return 1
+  "$QV_BIN_DIR/qv-catch-frame" "$SHOW_PID" 60000 "${args[@]}" || return 1
+  screenshot "$name"
+  kill -CONT "$SHOW_PID"
 }
