@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Full screen under Wine at a size the display has no mode for (1280 x 720 on a 1024 x 768
 # screen): the desktop mode stays, the window covers the screen, and the picture is scaled
-# to 1024 x 576 with its aspect ratio kept, centred between black bars of 96 rows.
+# to 1024 x 576 with its aspect ratio kept, centred between black bars of 96 rows. Closing
+# the window ends the show with 0.
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 
@@ -20,7 +21,8 @@ done
 lit=$(convert "$OUT/fullscreen-loading.png" -crop 1024x576+0+96 -threshold 25% -format '%[fx:int(mean*w*h)]' info:)
 [ "$lit" -gt 1000 ] || fail "the picture between the bars is dark"
 
-keys_to crap space
+# Closed as the close box or the taskbar closes a window (the system command SC_CLOSE).
+probe close
 wait_show 5
-[ "$SHOW_CODE" = 0 ] || fail "exit code $SHOW_CODE after a key press"
-echo "1280x720 full screen on 1024x768: window 1024x768 at 0,0, picture 1024x576 between black bars; a key ended it with 0"
+[ "$SHOW_CODE" = 0 ] || fail "exit code $SHOW_CODE after the window was closed"
+echo "1280x720 full screen on 1024x768: window 1024x768 at 0,0, picture 1024x576 between black bars; closing the window ended it with 0"
