@@ -24,11 +24,13 @@ void setPosition(Voice& v, uint64_t p)
 using Gains = double __attribute__((vector_size(16)));
 using Pair = float __attribute__((vector_size(8)));
 
+// The product and the sum stay double: one rounding per voice, when the sum is stored.
 inline void addFrame(float* out, double s, Gains gains)
 {
     Pair accumulated;
     std::memcpy(&accumulated, out, sizeof accumulated);
-    accumulated += __builtin_convertvector(gains * s, Pair);
+    const Gains sum = __builtin_convertvector(accumulated, Gains) + gains * s;
+    accumulated = __builtin_convertvector(sum, Pair);
     std::memcpy(out, &accumulated, sizeof accumulated);
 }
 

@@ -67,6 +67,29 @@ TEST_F(MixerTest, UnloopedSampleAtFullGainThenStops)
     EXPECT_EQ(voices[0].position, 0u);
 }
 
+TEST_F(MixerTest, EachVoiceAddsIntoTheFloatWithOneRounding)
+{
+    // Voice 0 plays 28894 at gain 225, voice 1 plays -14158 at gain 56, into one frame.
+    // By hand, with 1/255 as the float 0.003921568859368563:
+    //   28894 x 225 x 0.003921568859... = 25494.70739008..., stored as 25494.70703125;
+    //   25494.70703125 - 14158 x 56 x 0.003921568859... = 25494.70703125 - 3109.20802701...
+    //   = 22385.49900423..., stored as 22385.498046875, which converts to 22385.
+    // Rounding each product to a float first would store 22385.5 and give 22386.
+    constantSample(4, 28894, loopForward, 0, 4);
+    Sample first = sample;
+    std::vector<int16_t> firstData = data;
+    first.data = firstData.data();
+    constantSample(4, -14158, loopForward, 0, 4);
+    steadyVoice(0, 225, 0).sample = &first;
+    steadyVoice(1, 56, 0);
+    std::vector<float> out(2 * 1, 0.0f);
+    mixVoices(out.data(), 1);
+    EXPECT_EQ(out[0], 22385.498046875f);
+    int16_t pcm[2] = {};
+    convertToPcm16(pcm, out.data(), 1);
+    EXPECT_EQ(pcm[0], 22385);
+}
+
 TEST_F(MixerTest, NothingHappensForEmptyCountsNullSamplesAndHighVoices)
 {
     constantSample(100, 1000, loopForward, 0, 100);
