@@ -148,6 +148,50 @@ TEST_F(MixerTest, PingPongReflectsAtTheLoopEnd)
     EXPECT_EQ(v.positionFraction, 0x3FFFFFFFu);
 }
 
+TEST_F(MixerTest, PingPongReflectsAsOftenAsTheStepCarriedIt)
+{
+    // One frame each; the step carries the voice past the boundary, and the mirror images
+    // about the end (2 x end - p - 2^-32) and the start (2 x start - p - 2^-32) alternate
+    // until the position lies inside the loop. Worked by hand:
+    struct Case {
+        const char* what;
+        uint32_t loopStart, loopLength;
+        uint32_t position, fraction;
+        int32_t direction;
+        uint32_t step, stepFraction;
+        uint32_t wantPosition, wantFraction;
+        int32_t wantDirection;
+    } const cases[] = {
+        // 15 -> 7-u -> 13 -> 9-u -> 11 -> 11-u: five reflections, backward.
+        {"loop 10..11, forward by 5", 10, 1, 10, 0, 1, 5, 0, 10, 0xFFFFFFFFu, 2},
+        // 16 -> 6-u -> 14 -> 8-u -> 12 -> 10-u -> 10: six reflections, forward.
+        {"loop 10..11, forward by 6", 10, 1, 10, 0, 1, 6, 0, 10, 0, 1},
+        // 5.5 -> 14.5-u -> 7.5 -> 12.5-u -> 9.5 -> 10.5-u: five reflections, forward.
+        {"loop 10..11, backward by 5", 10, 1, 10, 0x80000000u, 2, 5, 0, 10, 0x7FFFFFFFu, 1},
+        // 302.75 is 202.75 past the start: 33 round trips of 6 frames and 4.75 more, so
+        // 1.75 back from the end (101.25, less one unit per pair of reflections and one for
+        // the last); 67 reflections, an odd number: backward.
+        {"loop 100..103, forward by 200.25", 100, 3, 102, 0x80000000u, 1, 200, 0x40000000u, 101, 0x3FFFFFFFu, 2},
+        // Within 2^-24 frames of the end the frame count is 0: one reflection, to 100 units
+        // less one past the end, then one frame backward.
+        {"a hair before the end", 10, 40, 49, 0xFFFFFF9Cu, 1, 1, 0, 49, 99, 2},
+    };
+    for (const Case& c : cases) {
+        rampSample(400, loopPingPong, c.loopStart, c.loopLength);
+        Voice& v = steadyVoice(0, 255, 0);
+        v.position = c.position;
+        v.positionFraction = c.fraction;
+        v.direction = c.direction;
+        v.step = c.step;
+        v.stepFraction = c.stepFraction;
+        std::vector<float> out(2 * 1, 0.0f);
+        mixVoices(out.data(), 1);
+        EXPECT_EQ(v.position, c.wantPosition) << c.what;
+        EXPECT_EQ(v.positionFraction, c.wantFraction) << c.what;
+        EXPECT_EQ(v.direction, c.wantDirection) << c.what;
+    }
+}
+
 TEST_F(MixerTest, PositionsOnTheWrongSideNeverReadOutside)
 {
     constantSample(10, 1000, loopNone, 0, 10);
