@@ -183,6 +183,9 @@ struct Module {
     int32_t patternDelayTicks;
     int32_t nextRow;
     int32_t nextOrder;
+    // The row whose cells tick 0 read; its later ticks continue them even when E6y has
+    // already moved row back for the loop.
+    int32_t cellRow;
     void (*tickHandler)(Module*);
     SampleDataHook sampleDataHook;
 };

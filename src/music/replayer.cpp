@@ -490,6 +490,7 @@ void resetPlayState(Module* m)
     m->nextOrder = -1;
     m->speed = m->defaultSpeed;
     m->row = 0;
+    m->cellRow = 0;
     m->orderPosition = 0;
     m->tick = 0;
     m->patternDelayTicks = 0;
@@ -581,6 +582,7 @@ void processRow(Module* m)
     m->nextRow = -1;
     m->nextOrder = -1;
     bool jumped = false;
+    m->cellRow = m->row;
     const Cell* cells = rowCells(m, m->orderPosition, m->row);
     for (int32_t ch = 0; ch < m->channelCount; ++ch) {
         Channel& c = channels[ch];
@@ -626,7 +628,7 @@ void processRow(Module* m)
 
 void processTick(Module* m)
 {
-    const Cell* cells = rowCells(m, m->orderPosition, m->row);
+    const Cell* cells = rowCells(m, m->orderPosition, m->cellRow);
     for (int32_t ch = 0; ch < m->channelCount; ++ch) {
         Channel& c = channels[ch];
         const Cell& cell = cells[ch];

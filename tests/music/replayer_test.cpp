@@ -39,19 +39,25 @@ struct ReplayerTest : ::testing::Test {
         playTick(m);
         return rowStart ? m->row : -1;
     }
-    // The rows started over the next n ticks, as "order:row".
+    // The row the next tick starts as order x 100 + row, before a pattern loop can move the
+    // row counter; -1 when the next tick is not a row start.
+    int rowAboutToStart() const
+    {
+        if (m->tick != 0)
+            return -1;
+        const int order = m->nextOrder >= 0 ? m->nextOrder : m->orderPosition;
+        int row = m->nextRow >= 0 ? m->nextRow : m->row;
+        if (row >= m->patterns[m->orderTable[order]].rows)
+            row = 0;
+        return order * 100 + row;
+    }
+    // The rows started over the next n ticks.
     std::vector<int> rowsOver(int ticks)
     {
         std::vector<int> rows;
         for (int i = 0; i < ticks; ++i) {
-            if (m->tick == 0) {
-                // The row this tick starts, before a pattern loop can move the row counter.
-                const int order = m->nextOrder >= 0 ? m->nextOrder : m->orderPosition;
-                int row = m->nextRow >= 0 ? m->nextRow : m->row;
-                if (row >= m->patterns[m->orderTable[order]].rows)
-                    row = 0;
-                rows.push_back(order * 100 + row);
-            }
+            if (rowAboutToStart() >= 0)
+                rows.push_back(rowAboutToStart());
             playTick(m);
         }
         return rows;
@@ -106,6 +112,28 @@ TEST_F(ReplayerTest, PatternLoopPlaysItsRowsFourTimes)
             expected.push_back(r);
     expected.push_back(17);
     EXPECT_EQ(rows, expected);
+}
+
+TEST_F(ReplayerTest, LoopEndRowKeepsItsOwnCellsAfterTheJumpBack)
+{
+    song.speed = 4;
+    at(0) = {C4, 1, 0, 0, 0};        // volume 64
+    at(1) = {0, 0, 0, 14, 0x60};     // loop start
+    at(2) = {0, 0, 0x62, 14, 0x61};  // slide down 2 on every tick, and loop back once
+    start();
+    std::vector<int> rows, volumes;
+    for (int t = 0; t < 4 * 6; ++t) {
+        if (rowAboutToStart() >= 0)
+            rows.push_back(rowAboutToStart());
+        tick();
+        volumes.push_back(ch().volume);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 1, 2, 3}));
+    // By the row's own cell, row 2 slides on all four ticks of both passes: 62 60 58 56,
+    // then 54 52 50 48; in between row 1 holds 56.
+    const std::vector<int> expected = {64, 64, 64, 64, 64, 64, 64, 64, 62, 60, 58, 56,
+                                       56, 56, 56, 56, 54, 52, 50, 48, 48, 48, 48, 48};
+    EXPECT_EQ(volumes, expected);
 }
 
 TEST_F(ReplayerTest, JumpsAndBreaks)
