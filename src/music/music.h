@@ -329,4 +329,9 @@ struct EnvelopeDefinition {
 };
 void stepEnvelope(Channel* channel, const EnvelopeState& state, const EnvelopeDefinition& definition,
                   uint8_t flag);
+// A 16.16 envelope value kept in 32 bits. Only an envelope position command before the first
+// point takes it outside 0..64; its course is kept, saturating only far beyond 32 bits.
+int32_t saturateEnvelope16(int64_t value16);
+// The 0..64 value an envelope hands on, from its 16.16 value.
+int32_t envelopeValue(int32_t value16);
 void updateVoice(Channel* channel, const Sample* sample, const Module* module);

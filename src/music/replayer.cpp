@@ -139,11 +139,13 @@ void setEnvelopePosition(Channel& c, const Instrument* ins, int32_t xx)
     c.volEnvTick = xx;
     const int32_t dx = P[j + 1].x - P[j].x;
     c.volEnvSlope = dx == 0 ? 0 : ((P[j + 1].y - P[j].y) * 65536) / dx;
-    // Only a position before the segment's first point leaves the envelope's range.
+    // A position before the segment's first point starts below 0 (or above 64): the stored
+    // value follows the segment's course from there, and only what reaches the volume is
+    // held inside the envelope's range.
     const int64_t value16 = int64_t(xx - P[j].x) * c.volEnvSlope + int64_t(P[j].y) * 65536;
-    c.volEnvValue16 = static_cast<int32_t>(std::clamp<int64_t>(value16, 0, 64 * 65536));
+    c.volEnvValue16 = saturateEnvelope16(value16);
     c.volEnvPoint = j + 1;
-    c.volEnvValue = c.volEnvValue16 >> 16;
+    c.volEnvValue = envelopeValue(c.volEnvValue16);
 }
 
 void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, const Sample* s, bool& jumped,

@@ -435,6 +435,27 @@ TEST_F(ReplayerTest, EnvelopePositionCommand)
     EXPECT_EQ(ch().volEnvValue, 64);
 }
 
+TEST_F(ReplayerTest, EnvelopePositionBeforeTheFirstPointKeepsTheSegmentsCourse)
+{
+    XmInstrument& ins = song.instruments[0];
+    ins.volumeEnvelope = {{10, 0}, {20, 64}};
+    ins.volumeType = envelopeOn;
+    at(0) = {C4, 1, 0, 21, 0};  // L00: ten ticks before the first point
+    start();
+    tick();
+    // Slope 64 x 65536 / 10 = 419430; at tick 0 the value is (0 - 10) x 419430 = -4194300.
+    EXPECT_EQ(ch().volEnvValue16, -4194300);
+    std::vector<int> values = {ch().volEnvValue};
+    for (int t = 1; t < 22; ++t) {
+        tick();
+        values.push_back(ch().volEnvValue);
+    }
+    // Each tick adds 419430: -64, -58, ... 0 at tick 10, 6, 12, ... 63 at tick 20, then the
+    // last point, 64. What reaches the volume is held at 0 while the course is below it.
+    const std::vector<int> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 12, 19, 25, 31, 38, 44, 51, 57, 63, 64};
+    EXPECT_EQ(values, expected);
+}
+
 TEST_F(ReplayerTest, ModulationShapes)
 {
     Channel c{};
