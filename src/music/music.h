@@ -15,7 +15,8 @@ struct Module;
 //   setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek,
 //                   memorySourceTell);
 //   openOutput(44100) or "Couldn't initialize soundcard."; loadModule(0, nullptr) or
-//   "Couldn't load module."; ... startClock(); play(module); ... frame loop ...
+//   "Couldn't load module."; ... startClock(); play(module) or "Couldn't initialize
+//   soundcard."; ... frame loop ...
 //   freeModule(module); closeOutput();
 // Module source callbacks. sourceRead takes the handle last; the others take it first.
 using SourceOpenFn = void* (*)(uint32_t name);
@@ -46,6 +47,8 @@ bool openOutput(uint32_t rate);
 // Reads an XM song through the source callbacks; null when it cannot be read or is invalid.
 Module* loadModule(uint32_t name, SampleDataHook sampleDataHook);
 // Renders two seconds ahead, starts the device looping the ring and starts the thread.
+// False, with no thread running, when the play buffers cannot be allocated or the thread
+// cannot be started.
 bool play(Module* module);
 // Ends the streaming thread and releases the play buffers; the device keeps looping.
 bool stop(Module* module);
@@ -58,7 +61,8 @@ void closeOutput();
 // The state openOutput sets, without a device (and without needing source callbacks).
 bool openOffline(uint32_t rate);
 // play without the pre-render, the device and the thread: renderBlock then gives the
-// blocks exactly as the streaming thread would have rendered them, in order.
+// blocks exactly as the streaming thread would have rendered them, in order. False when
+// the buffers cannot be allocated.
 bool startOffline(Module* module);
 // Renders the block at writeBlock into the ring and returns it (blockFrames stereo frames),
 // then moves writeBlock on; null when no module is playing.
