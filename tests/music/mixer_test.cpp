@@ -253,13 +253,49 @@ TEST_F(MixerTest, TargetChangeMidRampRestartsFromTheGainReached)
 
 TEST_F(MixerTest, PanningPutsTheVoiceIntoOneSide)
 {
+    // The channel's panning and panning envelope through the voice update into the mix, with
+    // every volume input at its maximum: final volume 127. Final pan = pan + ((128 - |pan -
+    // 128|) / 32) x (envelope - 32), held to 0..255; left = 127 x pan / 255, right = 127 x
+    // (255 - pan) / 255; each side adds 5000 x its gain x 0.003921569.
+    struct Case {
+        int32_t panning, envelope;
+        int32_t left, right;
+    } const cases[] = {
+        {0, 32, 0, 127},    {128, 32, 63, 63},  {255, 32, 127, 0},  // 32: no envelope shift
+        {0, 64, 0, 127},                                           // (128 - 128) / 32 = 0
+        {128, 64, 127, 0},                                         // 128 + 4 x 32, held to 255
+        {128, 0, 0, 127},                                          // 128 - 4 x 32
+        {255, 0, 127, 0},                                          // (128 - 127) / 32 = 0
+        {64, 48, 47, 79},                                          // 64 + 2 x 16 = 96
+    };
     constantSample(100, 5000, loopForward, 0, 100);
-    steadyVoice(0, 64, 0);  // panning 255: volumeLeft = volume, volumeRight = 0
-    std::vector<float> out(2 * 10, 0.0f);
-    mixVoices(out.data(), 10);
-    for (int k = 0; k < 10; ++k) {
-        EXPECT_GT(out[2 * k], 0.0f);
-        EXPECT_EQ(out[2 * k + 1], 0.0f);
+    Module m{};
+    m.globalVolume = 64;
+    m.flags = 1;
+    for (const Case& k : cases) {
+        Voice& v = steadyVoice(0, 0, 0);
+        Channel c{};
+        c.voice = &v;
+        c.period = 7680 - 64 * 48;
+        c.volume = 64;
+        c.volEnvValue = 64;
+        c.fadeoutVolume = 65536;
+        c.panning = k.panning;
+        c.panEnvValue = k.envelope;
+        c.updateFlags = volumeChanged | panChanged | freqChanged;
+        updateVoice(&c, &sample, &m);
+        EXPECT_EQ(v.volume, 127);
+        EXPECT_EQ(v.volumeLeft, k.left) << k.panning << " " << k.envelope;
+        EXPECT_EQ(v.volumeRight, k.right) << k.panning << " " << k.envelope;
+        // As after a finished ramp, so the frame shows the gains themselves.
+        v.currentLeft = v.volumeLeft * 256;
+        v.currentRight = v.volumeRight * 256;
+        v.rampTargetLeft = v.volumeLeft;
+        v.rampTargetRight = v.volumeRight;
+        std::vector<float> out(2 * 1, 0.0f);
+        mixVoices(out.data(), 1);
+        EXPECT_EQ(out[0], float(5000 * (k.left * double(unity)))) << k.panning << " " << k.envelope;
+        EXPECT_EQ(out[1], float(5000 * (k.right * double(unity)))) << k.panning << " " << k.envelope;
     }
 }
 

@@ -187,8 +187,9 @@ TEST_F(ReplayerTest, ArpeggioAddsSemitonesByTick)
         frequencies.push_back(voices[0].frequency);
     }
     EXPECT_EQ(offsets, (std::vector<int>{0, 256, 448, 0, 256, 448}));
-    EXPECT_EQ(frequencies[0], 8363);
-    EXPECT_EQ(frequencies[1], frequencyFor(m, 4608, 256));
+    // trunc(2^((4608 - 4608 + offset) x 0.0013020834f) x 8363): 2^0 x 8363 = 8363,
+    // 2^0.33333334 x 8363 = 10536.72, 2^0.58333335 x 8363 = 12530.34.
+    EXPECT_EQ(frequencies, (std::vector<int>{8363, 10536, 12530, 8363, 10536, 12530}));
 }
 
 TEST_F(ReplayerTest, AmigaArpeggioUsesPeriodDifferences)
@@ -295,9 +296,9 @@ TEST_F(ReplayerTest, VolumeEffects)
     song.speed = 2;
     at(0) = {C4, 1, 0, 12, 0x70};   // C70: stored as it is
     at(1) = {0, 0, 0, 10, 0x10};    // A10: slides up, capped at 64
-    at(2) = {0, 0, 0, 7, 0x4F};     // tremolo
-    at(3) = {0, 0, 0, 0, 0};        // the tremolo's last offset stays in the volume
-    at(4) = {0, 0, 0, 16, 0x50};    // G50: global volume capped at 64
+    at(2) = {0, 0, 0x30, 7, 0x4F};  // volume 32; tremolo speed 4, depth 15: position 0 on tick 1
+    at(3) = {0, 0, 0, 7, 0x00};     // the same tremolo: position 4 on tick 1
+    at(4) = {0, 0, 0, 16, 0x50};    // no tremolo: its last offset stays; G50: capped at 64
     at(5) = {0, 0, 0, 17, 0x00};    // H00 before any H: memory 0, nothing changes
     at(6) = {0, 0, 0, 27, 0x71};    // R71: halve the volume every tick from 1
     start();
@@ -309,21 +310,24 @@ TEST_F(ReplayerTest, VolumeEffects)
     EXPECT_EQ(ch().volume, 64);
     tick();
     tick();
-    const int offset = ch().volumeOffset;
-    EXPECT_LE(offset, 0);  // at the ceiling, tremolo can only lower
+    EXPECT_EQ(ch().volume, 32);
+    EXPECT_EQ(ch().volumeOffset, 0);  // sine at position 0
     tick();
-    EXPECT_EQ(ch().volume, 64 + offset);
+    tick();
+    // Position 4: trunc(|sin(4 x 2 x 0.049087375)| x 256) = 97; (97 x 15) >> 6 = 22.
+    EXPECT_EQ(ch().volumeOffset, 22);
+    EXPECT_EQ(ch().volume, 32);
+    tick();
+    EXPECT_EQ(ch().volume, 54);  // 32 + 22
+    EXPECT_EQ(m->globalVolume, 64);
+    tick();
     tick();
     tick();
     EXPECT_EQ(m->globalVolume, 64);
     tick();
+    EXPECT_EQ(ch().volume, 54);
     tick();
-    EXPECT_EQ(m->globalVolume, 64);
-    tick();
-    const int before = ch().volume;
-    tick();
-    tick();
-    EXPECT_EQ(ch().volume, before / 2);
+    EXPECT_EQ(ch().volume, 27);
 }
 
 TEST_F(ReplayerTest, SampleOffsetBeyondTheSampleResetsThePosition)
