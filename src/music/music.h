@@ -155,6 +155,54 @@ struct Cell {
     uint8_t parameter;
 };
 
+// XM effect numbers: 0 to 9, then A = 10 ... X = 33.
+enum : uint8_t {
+    fxArpeggio = 0,
+    fxPortaUp = 1,
+    fxPortaDown = 2,
+    fxTonePorta = 3,
+    fxVibrato = 4,
+    fxTonePortaVolumeSlide = 5,
+    fxVibratoVolumeSlide = 6,
+    fxTremolo = 7,
+    fxSetPanning = 8,
+    fxSampleOffset = 9,
+    fxVolumeSlide = 10,
+    fxPositionJump = 11,
+    fxSetVolume = 12,
+    fxPatternBreak = 13,
+    fxExtended = 14,  // the E commands below, by the parameter's high nibble
+    fxSpeedTempo = 15,
+    fxGlobalVolume = 16,
+    fxGlobalVolumeSlide = 17,
+    fxKeyOff = 20,
+    fxEnvelopePosition = 21,
+    fxPanningSlide = 25,
+    fxMultiRetrig = 27,
+    fxTremor = 29,
+    fxExtraFinePorta = 33,  // X1y up, X2y down
+};
+
+// The E commands (effect 14), by the parameter's high nibble.
+enum : uint8_t {
+    exFinePortaUp = 1,
+    exFinePortaDown = 2,
+    exVibratoControl = 4,
+    exSetFinetune = 5,
+    exPatternLoop = 6,
+    exTremoloControl = 7,
+    exSetPanning = 8,
+    exRetrigger = 9,
+    exFineVolumeUp = 10,
+    exFineVolumeDown = 11,
+    exNoteCut = 12,
+    exNoteDelay = 13,
+    exPatternDelay = 14,
+};
+
+// The X commands (effect 33), by the parameter's high nibble.
+enum : uint8_t { xfExtraFineUp = 1, xfExtraFineDown = 2 };
+
 struct Pattern {
     int32_t rows;
     Cell* cells;  // rows x channelCount
