@@ -484,6 +484,16 @@ Module* loadModule(uint32_t name, SampleDataHook sampleDataHook)
     return m;
 }
 
+Module* loadModuleFromMemory(const uint8_t* data, size_t size)
+{
+    setMemorySong(data, size);
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    Module* m = loadModule(0, nullptr);
+    // Nothing may read the caller's bytes once they are gone.
+    setMemorySong(nullptr, 0);
+    return m;
+}
+
 bool freeModule(Module* m)
 {
     if (!m)

@@ -57,6 +57,11 @@ bool freeModule(Module* module);
 // Stops any playback, silences and closes the device, releases the ring.
 void closeOutput();
 
+// ---- songs in memory (tools and tests) ------------------------------------------------
+// Loads a song from bytes through the in-memory source, whose callbacks it installs. The
+// bytes are read only during the call.
+Module* loadModuleFromMemory(const uint8_t* data, size_t size);
+
 // ---- offline rendering ----------------------------------------------------------------
 // The state openOutput sets, without a device (and without needing source callbacks).
 bool openOffline(uint32_t rate);

@@ -1,5 +1,5 @@
 // The module source and the XM loader: what it builds from tiny files, and what it refuses.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The mixer on hand-set voices: loops, ramps, stopping, panning, and what is never mixed.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The render step and the streaming thread on the headless sound device, whose play
 // position only moves when the test says so.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 #include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // libxmp's xmp (an outside reference only): the same length through the order list, no
 // clipping where xmp's render does not clip, and silence exactly where xmp's is silent.
 #include "support/files.h"
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The replayer tick by tick on tiny modules written here: row and tick effects, positions,
 // envelopes, voice pairing. Each test plays its module with playTick and reads the channel,
 // the voices and the module's position between ticks.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct ReplayerTest : ::testing::Test {
         if (m)
             freeModule(m);
     }
-    Cell& at(int row, int channel = 0, int pattern = 0) { return song.cell(pattern, row, channel); }
+    XmCell& at(int row, int channel = 0, int pattern = 0) { return song.cell(pattern, row, channel); }
     void start()
     {
         ASSERT_TRUE(openOffline(44100));

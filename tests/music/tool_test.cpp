@@ -1,7 +1,7 @@
 // qorvelint-xm end to end: arguments, errors, --info, --wav, and live play through SDL's
 // file-writing audio driver, whose output must equal the WAV render.
 #include "support/files.h"
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,7 @@ uint32_t little32(const std::vector<uint8_t>& b, size_t at)
 std::string testSong()
 {
     XmSong song;
+    song.title = "test song";
     song.channels = 2;
     song.speed = 3;
     song.bpm = 125;

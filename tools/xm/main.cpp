@@ -199,7 +199,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!readSongFile(file, bytes, error))
         return fail(error);
-    Module* m = loadSongBytes(bytes);
+    Module* m = loadModuleFromMemory(bytes.data(), bytes.size());
     if (!m)
         return fail(file + " is not a valid XM module (or is damaged)");
     int result;
