@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Module;
 
@@ -44,7 +45,8 @@ using SampleDataHook = void (*)(void* buffer, uint32_t byteCount, int bits, int 
 // Opens the sound device for 16-bit stereo at the rate; false when a source callback is
 // unset, the rate is unusable or there is no device.
 bool openOutput(uint32_t rate);
-// Reads an XM song through the source callbacks; null when it cannot be read or is invalid.
+// Reads an XM song through the source callbacks; null when it cannot be read or is invalid
+// (lastLoadStatus says why).
 Module* loadModule(uint32_t name, SampleDataHook sampleDataHook);
 // Renders two seconds ahead, starts the device looping the ring and starts the thread.
 // False, with no thread running, when the play buffers cannot be allocated or the thread
@@ -56,6 +58,42 @@ bool stop(Module* module);
 bool freeModule(Module* module);
 // Stops any playback, silences and closes the device, releases the ring.
 void closeOutput();
+
+// ---- why a load failed -----------------------------------------------------------------
+enum class XmStatus {
+    ok,
+    cannotOpen,             // the source could not be opened
+    notXm,                  // no "Extended Module: " signature
+    headerEndsEarly,        // the file ends inside the song header
+    headerTooLong,          // count: a song header size that no 32-bit offset reaches
+    tooManyChannels,        // count: above 32
+    songTooLong,            // count: above 256 orders
+    tooManyPatterns,        // count: above 256
+    tooManyInstruments,     // count: above 128
+    patternEndsEarly,       // pattern
+    tooManyRows,            // pattern, count: above 256
+    instrumentEndsEarly,    // instrument
+    instrumentTooLong,      // instrument, count: a header size that no 32-bit offset reaches
+    tooManySamples,         // instrument, count: above 32
+    sampleHeaderEndsEarly,  // instrument, sample
+    sampleEndsEarly,        // instrument, sample: its data
+    sampleTooLarge,         // instrument, sample: a data size that no 32-bit offset reaches
+    vorbisSample,           // instrument, sample: Ogg Vorbis data (OXM)
+    outOfMemory,
+};
+
+struct XmLoadStatus {
+    XmStatus status;
+    int32_t pattern;     // from 0, as the order table numbers them; -1 when none
+    int32_t instrument;  // from 1, as the cells number them; -1 when none
+    int32_t sample;      // from 0 within its instrument; -1 when none
+    uint32_t count;      // the count or size that was refused
+};
+
+// Why the last loadModule returned null; ok after one that loaded.
+XmLoadStatus lastLoadStatus();
+// The reason in a few words, for a person: "pattern 3 ends early", "40 channels (at most 32)".
+std::string xmStatusText(const XmLoadStatus& status);
 
 // ---- songs in memory (tools and tests) ------------------------------------------------
 // Loads a song from bytes through the in-memory source, whose callbacks it installs. The

@@ -96,9 +96,11 @@ TEST(XmTool, ArgumentsAndErrors)
     }
     const std::string junk = temporary("junk.xm");
     writeFile(junk, std::vector<uint8_t>(300, 'x'));
-    const ToolRun r = run("--info '" + junk + "'");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.output.find("not a valid XM module"), std::string::npos) << r.output;
+    for (const std::string& arguments : {"--info '" + junk + "'", "'" + junk + "' --wav " + temporary("junk.wav")}) {
+        const ToolRun r = run(arguments);
+        EXPECT_EQ(r.code, 1) << arguments;
+        EXPECT_EQ(r.output, junk + ": not an XM file\n") << arguments;
+    }
 }
 
 TEST(XmTool, Info)

@@ -200,8 +200,11 @@ int main(int argc, char** argv)
     if (!readSongFile(file, bytes, error))
         return fail(error);
     Module* m = loadModuleFromMemory(bytes.data(), bytes.size());
-    if (!m)
-        return fail(file + " is not a valid XM module (or is damaged)");
+    if (!m) {
+        // What the loader found wrong, for the person who has to find another file or mend it.
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), xmStatusText(lastLoadStatus()).c_str());
+        return 1;
+    }
     int result;
     if (info)
         result = printInfo(file, bytes, m);
