@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,11 +39,12 @@ ToolRun run(const std::string& arguments, const std::string& environment = "")
     return r;
 }
 
-// Per test, since ctest runs the test cases side by side.
+// Per test and process: ctest runs the test cases side by side, and other checkouts on the
+// machine may run them at the same time.
 std::string temporary(const std::string& name)
 {
-    return testing::TempDir() + "qv_tool_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-           name;
+    return testing::TempDir() + "qv_tool_" + std::to_string(getpid()) + "_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
