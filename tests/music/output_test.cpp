@@ -14,6 +14,18 @@
 #include <thread>
 #include <vector>
 
+// Whether a sanitizer's allocator stands in for the C library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+#ifndef QV_SANITIZED
+#define QV_SANITIZED 0
+#endif
+
 namespace {
 std::vector<int> tickFrames;
 int64_t framesSoFar = 0;
@@ -241,7 +253,7 @@ void limitAddressSpace(size_t room)
 
 TEST_F(OutputTest, PlayFailsWithoutRoomForItsBuffersAndStartsNothing)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QV_SANITIZED
     GTEST_SKIP() << "the sanitizers' allocators end the process instead of returning null";
 #endif
     // A fresh process: memory freed by earlier tests must not hold the buffers' room.

@@ -12,6 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Whether a sanitizer's allocator stands in for the C library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+#ifndef QV_SANITIZED
+#define QV_SANITIZED 0
+#endif
+
 namespace {
 
 // Runs the show and exits with a code that encodes the result and the frames presented.
@@ -140,7 +152,7 @@ namespace {
 
 TEST(RunShow, PlayThatCannotStartIsAFatalError)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QV_SANITIZED
     GTEST_SKIP() << "the sanitizers' allocators end the process instead of returning null";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -126,7 +126,11 @@ int playLive(Module* m, uint32_t rate, double seconds)
         return fail("cannot open the sound device");
     std::signal(SIGINT, onInterrupt);
     watchSongEnd(m);
-    play(m);
+    if (!play(m)) {
+        freeModule(m);
+        closeOutput();
+        return fail("cannot start playback (out of memory, or no thread for the sound)");
+    }
     const int64_t limit = seconds < 0 ? -1 : static_cast<int64_t>(seconds * rate);
     // What is rendered is heard about a ring later; the end is where the device gets to it.
     while (!interrupted.load()) {
