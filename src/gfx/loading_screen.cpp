@@ -2,7 +2,7 @@
 
 #include "gfx/text.h"
 #include "gfx/texture_bank.h"
-#include "shell/frame.h"
+#include "window/window.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 #include "offscreen/offscreen.h"
 
 #include "platform/headless/headless.h"
-#include "shell/settings_dialog.h"
+#include "platform/settings_dialog.h"
 #include "shell/shell.h"
 
 namespace {

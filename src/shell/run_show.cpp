@@ -3,7 +3,7 @@
 #include "gfx/texture_bank.h"
 #include "music/music.h"
 #include "platform/platform.h"
-#include "shell/frame.h"
+#include "window/window.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The run sequence, the show clock and the one fatal-error path.
+// The run sequence, the show clock, the show's schedule and the settings word.
 #include <cstdint>
 
 constexpr float showLength = 142.0f;
@@ -11,8 +11,6 @@ void startClock();
 bool clockStarted();
 float showTime();
 
-[[noreturn]] void fatalError(const char* message);
-
 // The settings dialog's result word, decoded.
 struct ShowSettings {
     int width;
@@ -21,3 +19,6 @@ struct ShowSettings {
     bool sound;
 };
 ShowSettings decodeOptionFlags(uint32_t optionFlags);
+
+// The show's schedule: the 35 entries in drawing order.
+void registerShowSchedule();

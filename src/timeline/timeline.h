@@ -34,5 +34,3 @@ void freeTimeline();
 int timelineCount();
 const TimelineEntry* timelineEntry(int index);
 
-// The show's schedule: the 35 entries in drawing order.
-void registerShowSchedule();

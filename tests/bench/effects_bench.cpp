@@ -14,7 +14,7 @@
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
-#include "shell/frame.h"
+#include "window/window.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>

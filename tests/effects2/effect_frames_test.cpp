@@ -1,7 +1,7 @@
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
-#include "shell/frame.h"
+#include "window/window.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
 

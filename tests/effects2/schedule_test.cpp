@@ -1,4 +1,5 @@
 #include "effects/effects.h"
+#include "shell/shell.h"
 #include "timeline/timeline.h"
 
 #include <gtest/gtest.h>

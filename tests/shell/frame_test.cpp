@@ -1,6 +1,6 @@
 // The per-frame fade read back from real GL, the show clock, and the fatal-error path.
 #include "platform/headless/headless.h"
-#include "shell/frame.h"
+#include "window/window.h"
 #include "shell/shell.h"
 #include "support/png_io.h"
 

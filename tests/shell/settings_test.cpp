@@ -1,5 +1,5 @@
 // The settings word: what OK writes for every choice, and how the run sequence reads it.
-#include "shell/settings_dialog.h"
+#include "platform/settings_dialog.h"
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>

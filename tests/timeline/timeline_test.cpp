@@ -1,7 +1,7 @@
 // The scheduler: which entries run, in what order, with what record, and what GL state
 // survives an effect.
 #include "platform/headless/headless.h"
-#include "shell/frame.h"
+#include "window/window.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>

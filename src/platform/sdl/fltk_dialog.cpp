@@ -1,11 +1,11 @@
 // Platform: Linux desktop, the settings dialog in FLTK.
-// Built control by control from the shared control table (shell/settings_dialog.h), in
+// Built control by control from the shared control table (platform/settings_dialog.h), in
 // its order, which is also the tab order; dialog units become pixels with the MS Sans
 // Serif 8-point base units. Enter is the default button, Escape and the close box cancel.
 // Limitations: needs an X display; without one no dialog is shown and the word stays 0.
 // Depends on: FLTK 1.3, Xlib (to find out whether a display can be opened at all).
 #include "platform/platform.h"
-#include "shell/settings_dialog.h"
+#include "platform/settings_dialog.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>

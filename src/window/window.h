@@ -1,5 +1,5 @@
 #pragma once
-// The show's window and the per-frame GL state around it.
+// The show's window, the per-frame GL state around it, and the one fatal-error path.
 
 void openShowWindow(bool fullscreen, int width, int height);
 void closeShowWindow();
@@ -10,3 +10,7 @@ void resetFrameState();
 // and clear the depth buffer only.
 void fadeFrame(float alpha);
 int quitRequested();
+
+// Shows "error <last error> (lasterror)" and the message in a box captioned "ERROR" and ends
+// the process with exit code 1.
+[[noreturn]] void fatalError(const char* message);

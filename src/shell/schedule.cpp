@@ -1,6 +1,7 @@
 // The whole show as timeline entries. Registration order is drawing order: where windows
 // overlap, a later row draws over an earlier one.
 #include "effects/effects.h"
+#include "shell/shell.h"
 #include "timeline/timeline.h"
 
 void registerShowSchedule()

@@ -1,9 +1,10 @@
-#include "shell/frame.h"
+#include "window/window.h"
 
 #include "platform/platform.h"
-#include "shell/shell.h"
 
 #include <GL/gl.h>
+
+#include <cstdio>
 
 namespace {
 bool windowOpen = false;
@@ -91,3 +92,12 @@ void fadeFrame(float alpha)
 }
 
 int quitRequested() { return quitFlag; }
+
+void fatalError(const char* message)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, "error %d (lasterror)\n%s\n", platformLastError(), message);
+    platformErrorBox("ERROR", text);
+    // A failure must not look like success to whoever started us.
+    platformExit(1);
+}
