@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
+#include "window/window.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-
-// The frame helpers of the shell moved between folders; declare the two used here.
-void resetFrameState();
-void fadeFrame(float alpha);
 
 namespace {
 
