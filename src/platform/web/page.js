@@ -3,10 +3,20 @@
 var QV = (function () {
     'use strict';
 
-    // Test hooks read from the address, e.g. ?clock=60&size=320x240&yield=fast&grab=7,316
+    // Test hooks read from the address, e.g. ?clock=60&size=320x240&yield=fast&grab=316&skip=7
+    //  clock=F    the show's clock moves 1000/F ms a frame instead of following the wall;
+    //  size=WxH   the picture size, whatever the form says;
+    //  yield=fast the next frame as soon as the browser has run its events (no frame rate);
+    //  grab=N,..  keeps the picture of the frames that a run at clock F presents N-th, as
+    //             PNG data in QV.grabs[N];
+    //  skip=S     from frame S on, the clock leaps a second a frame while the next grab is
+    //             more than half a second away (the trails fade in a few frames, and no
+    //             scene keeps anything from one frame to the next);
+    //  audiotap=T the first T seconds handed to Web Audio, in QV.audioTap.
     function readHooks() {
         var q = new URLSearchParams(location.search);
-        var hooks = { fps: 0, width: 0, height: 0, fast: false, grab: {}, audioTapSeconds: 0 };
+        var hooks = { fps: 0, width: 0, height: 0, fast: false, grab: {}, grabList: [], skipFrom: 0,
+                      audioTapSeconds: 0 };
         var fps = parseFloat(q.get('clock') || '');
         if (fps > 0) hooks.fps = fps;
         var size = /^(\d+)x(\d+)$/.exec(q.get('size') || '');
@@ -16,8 +26,14 @@ var QV = (function () {
         }
         hooks.fast = q.get('yield') === 'fast';
         (q.get('grab') || '').split(',').forEach(function (n) {
-            if (/^\d+$/.test(n)) hooks.grab[parseInt(n, 10)] = true;
+            if (/^\d+$/.test(n)) {
+                hooks.grab[parseInt(n, 10)] = true;
+                hooks.grabList.push(parseInt(n, 10));
+            }
         });
+        hooks.grabList.sort(function (a, b) { return a - b; });
+        var skip = parseInt(q.get('skip') || '', 10);
+        if (skip > 0) hooks.skipFrom = skip;
         var tap = parseFloat(q.get('audiotap') || '');
         if (tap > 0) hooks.audioTapSeconds = tap;
         return hooks;
@@ -27,10 +43,11 @@ var QV = (function () {
         hooks: readHooks(),
         state: 'loading',   // dialog, show, ended, cancelled, error
         framesPresented: 0,
-        paused: 0,          // the frame number a grab hook holds the show at
-        resume: null,
+        clockFrame: 0,      // frames of the test clock since the canvas opened
+        grabs: {},
         audioTap: null,     // Int16Array of the first seconds handed to Web Audio
-        audioTapSum: null,
+        audioLate: 0,       // refreshes that came after the device had played on past them
+        audioLongestGap: 0, // ms between two refreshes, at most
     };
 
     function $(id) { return document.getElementById(id); }
@@ -192,6 +209,7 @@ var QV = (function () {
     function onPageHide() { events.push(2); }
 
     qv.openCanvas = function (fullscreen, width, height) {
+        qv.clockFrame = 0;
         var canvas = document.createElement('canvas');
         canvas.id = 'qv-canvas';
         canvas.width = width;
@@ -228,19 +246,25 @@ var QV = (function () {
     channel.port1.onmessage = function () { var w = channelWaiters.shift(); if (w) w(); };
     function soon(fn) { channelWaiters.push(fn); channel.port2.postMessage(0); }
 
+    qv.clockTicks = function () {
+        return Math.round(qv.clockFrame * 1000 / qv.hooks.fps);
+    };
+
     qv.yieldFrame = function (frame, wakeUp) {
         qv.framesPresented = frame;
-        if (qv.hooks.grab[frame]) {
-            // Hold the show once the frame is on the screen, until the test has its picture.
-            requestAnimationFrame(function () {
-                requestAnimationFrame(function () {
-                    qv.resume = function () { qv.paused = 0; qv.resume = null; wakeUp(); };
-                    qv.paused = frame;
-                });
-            });
-            return;
+        var hooks = qv.hooks;
+        if (hooks.fps > 0) {
+            var presented = qv.clockFrame + 1;
+            if (hooks.grab[presented]) qv.grabs[presented] = $('qv-canvas').toDataURL('image/png');
+            var step = 1;
+            if (hooks.skipFrom > 0 && presented >= hooks.skipFrom) {
+                var next = hooks.grabList.find(function (g) { return g > presented; });
+                var room = next === undefined ? 0 : next - presented - Math.round(hooks.fps / 2);
+                step = Math.max(1, Math.min(Math.round(hooks.fps), room));
+            }
+            qv.clockFrame += step;
         }
-        if (qv.hooks.fast) soon(wakeUp); else requestAnimationFrame(function () { wakeUp(); });
+        if (hooks.fast) soon(wakeUp); else requestAnimationFrame(function () { wakeUp(); });
     };
 
     // ---- error box ---------------------------------------------------------------------
@@ -385,9 +409,14 @@ var QV = (function () {
         if (!audio.node || !audio.ringBytes) return;
         var played = audio.playedFrames * 4;
         if (upTo > played) upTo = played;
+        var now = performance.now();
+        if (audio.lastRefresh) qv.audioLongestGap = Math.max(qv.audioLongestGap, now - audio.lastRefresh);
+        audio.lastRefresh = now;
         var from = Math.floor(audio.sentTo / audio.blockBytes) * audio.blockBytes;
         if (upTo - from > audio.ringBytes) from = upTo - audio.ringBytes;
         if (upTo <= from) return;
+        // The device is already playing the ring's next pass over what is sent now.
+        if (played >= from + audio.ringBytes) qv.audioLate++;
         ringBytesAt(from, upTo).forEach(function (piece) {
             var data = piece[1].buffer;
             audio.node.port.postMessage({ type: 'write', offset: piece[0], data: data }, [data]);

@@ -67,9 +67,10 @@ EM_JS(unsigned, qvAudioPosition, (), { return QV.audioPosition() >>> 0; });
 EM_JS(void, qvAudioRefresh, (unsigned upToByte), { QV.audioRefresh(upToByte >>> 0); });
 EM_JS(void, qvAudioReset, (), { QV.audioReset(); });
 EM_JS(void, qvAudioClose, (), { QV.audioClose(); });
-// Test hooks from the page's address: a clock that moves 1000/fps ms per frame (0: the
+// Test hooks from the page's address (page.js): a clock that moves by frames (fps 0: the
 // wall clock) and a picture size that overrides the one asked for.
 EM_JS(double, qvFrameClockFps, (), { return QV.hooks.fps; });
+EM_JS(double, qvFrameClockTicks, (), { return QV.clockTicks(); });
 EM_JS(int, qvForcedWidth, (), { return QV.hooks.width; });
 EM_JS(int, qvForcedHeight, (), { return QV.hooks.height; });
 // clang-format on
@@ -129,9 +130,8 @@ void fiberEntry(void* data)
 
 uint32_t platformTicks()
 {
-    const double fps = qvFrameClockFps();
-    if (fps > 0)
-        return static_cast<uint32_t>(std::llround(static_cast<double>(framesPresented) * 1000.0 / fps));
+    if (qvFrameClockFps() > 0)
+        return static_cast<uint32_t>(static_cast<uint64_t>(qvFrameClockTicks()));
     return static_cast<uint32_t>(static_cast<uint64_t>(qvNow()));
 }
 
