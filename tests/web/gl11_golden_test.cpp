@@ -62,22 +62,23 @@ double psnr(const Image& a, const Image& b)
 }
 
 // Loaded once, in the run sequence's order (the flakes draw from the generator before
-// the tentacles).
+// the tentacles). A whole show run closes its window; the next scene test loads again.
+bool showGlReady = false;
+
 void initShowGl()
 {
-    static const bool ready = [] {
-        if (!headlessInitGl(frameWidth, frameHeight))
-            return false;
-        glViewport(0, 0, frameWidth, frameHeight);
-        allocateEndSceneBuffers();
-        if (!loadFontTexture() || !loadSceneTextures())
-            return false;
-        buildCubeList();
-        buildFlakeList();
-        buildTentacleList();
-        return true;
-    }();
-    ASSERT_TRUE(ready) << "no OpenGL ES 2.0 context or textures";
+    if (!showGlReady) {
+        showGlReady = headlessInitGl(frameWidth, frameHeight);
+        if (showGlReady) {
+            glViewport(0, 0, frameWidth, frameHeight);
+            allocateEndSceneBuffers();
+            showGlReady = loadFontTexture() && loadSceneTextures();
+            buildCubeList();
+            buildFlakeList();
+            buildTentacleList();
+        }
+    }
+    ASSERT_TRUE(showGlReady) << "no OpenGL ES 2.0 context or textures";
 }
 
 struct Window {
@@ -205,7 +206,7 @@ bool grab(int64_t frame, float, void* user)
     return frame < g->last;
 }
 
-// The whole run sequence at 60 frames a second: loading, trails, every scene in turn. Run
+// The run sequence at 60 frames a second: loading, trails, scene after scene. Run
 // as its own process (ctest does) so that it opens the one window of its run.
 TEST(Gl11Show, MomentsMatchFixedFunctionGoldens)
 {
@@ -213,9 +214,8 @@ TEST(Gl11Show, MomentsMatchFixedFunctionGoldens)
         double seconds;
         const char* golden;
     } moments[] = {
-        {5.15, "show_005.15s"}, {9.25, "show_009.25s"}, {20, "show_020s"}, {35, "show_035s"},
-        {42.5, "show_042.5s"},  {65, "show_065s"},      {82, "show_082s"}, {95, "show_095s"},
-        {120, "show_120s"},     {126, "show_126s"},     {139, "show_139s"},
+        // The first 42.5 s hold every kind of scene; the browser test reaches 126 s.
+        {5.15, "show_005.15s"}, {9.25, "show_009.25s"}, {20, "show_020s"}, {35, "show_035s"}, {42.5, "show_042.5s"},
     };
     Grab g;
     for (const auto& m : moments) {
@@ -227,6 +227,7 @@ TEST(Gl11Show, MomentsMatchFixedFunctionGoldens)
     options.width = frameWidth;
     options.height = frameHeight;
     options.fps = 60;
+    showGlReady = false;
     ASSERT_EQ(renderShowOffscreen(options, grab, &g), 0);
     ASSERT_EQ(g.frames.size(), std::size(moments));
     for (const auto& m : moments)

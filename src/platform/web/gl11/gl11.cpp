@@ -145,6 +145,22 @@ struct Program {
     GLint mvp = -1;
     GLint texMatrix = -1;
     GLint envColor = -1;
+    // The matrices last given to it: the same ones are not sent again.
+    bool uniformsKnown = false;
+    Matrix lastMvp;
+    Matrix lastTexMatrix;
+};
+
+// What ES was last told about programs, buffers and attributes, so that a run of draws
+// that differ only in their matrix (the cube lattice's five thousand) sends little more.
+struct EsCache {
+    GLuint program = 0;
+    GLuint arrayBuffer = 0;
+    GLuint pointersInto = 0; // the buffer the attribute pointers were set for; 0: none
+    int colorArray = -1;     // -1 unknown, 0 constant, 1 array
+    int texCoordArray = -1;
+    float constantColor[4] = {-1, -1, -1, -1};
+    float constantTexCoord[2] = {-1e30f, -1e30f};
 };
 
 enum ProgramKind { untextured, modulated, blended, replaced, decaled, programCount };
@@ -160,6 +176,15 @@ std::map<GLuint, TextureInfo> textures;
 std::map<GLuint, DisplayList> lists;
 Program programs[programCount];
 GLuint streamBuffer = 0;
+EsCache es;
+
+void bindArrayBuffer(GLuint buffer)
+{
+    if (es.arrayBuffer == buffer)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    es.arrayBuffer = buffer;
+}
 unsigned long long drawCalls = 0;
 
 // Primitives of the same independent kind given one after another are drawn together,
@@ -412,35 +437,51 @@ void useDrawState()
             break;
         }
     }
-    const Program& p = programs[kind];
-    glUseProgram(p.id);
+    Program& p = programs[kind];
+    if (es.program != p.id) {
+        glUseProgram(p.id);
+        es.program = p.id;
+    }
     const Matrix mvp = multiply(stacks[1].back(), stacks[0].back());
-    glUniformMatrix4fv(p.mvp, 1, GL_FALSE, mvp.data());
-    glUniformMatrix4fv(p.texMatrix, 1, GL_FALSE, stacks[2].back().data());
-    if (p.envColor >= 0)
-        glUniform4f(p.envColor, 0, 0, 0, 0); // the environment colour stays GL's default
+    const Matrix& tex = stacks[2].back();
+    if (!p.uniformsKnown || mvp != p.lastMvp) {
+        glUniformMatrix4fv(p.mvp, 1, GL_FALSE, mvp.data());
+        p.lastMvp = mvp;
+    }
+    if (!p.uniformsKnown || tex != p.lastTexMatrix) {
+        glUniformMatrix4fv(p.texMatrix, 1, GL_FALSE, tex.data());
+        p.lastTexMatrix = tex;
+    }
+    p.uniformsKnown = true;
 }
 
-void setArrays(const Vertex* base, bool colorArray, bool texCoordArray)
+// Attribute pointers into the bound array buffer, or constant values where the draw
+// takes them from the current state.
+void setArrays(bool colorArray, bool texCoordArray)
 {
-    const auto offset = [base](size_t bytes) {
-        return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + bytes);
-    };
-    glEnableVertexAttribArray(positionAttrib);
-    glVertexAttribPointer(positionAttrib, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, x)));
-    if (colorArray) {
-        glEnableVertexAttribArray(colorAttrib);
+    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    if (es.pointersInto != es.arrayBuffer) {
+        glEnableVertexAttribArray(positionAttrib);
+        glVertexAttribPointer(positionAttrib, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, x)));
         glVertexAttribPointer(colorAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, r)));
-    } else {
-        glDisableVertexAttribArray(colorAttrib);
-        glVertexAttrib4fv(colorAttrib, state.color);
-    }
-    if (texCoordArray) {
-        glEnableVertexAttribArray(texCoordAttrib);
         glVertexAttribPointer(texCoordAttrib, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, s)));
-    } else {
-        glDisableVertexAttribArray(texCoordAttrib);
+        es.pointersInto = es.arrayBuffer;
+    }
+    if (es.colorArray != int(colorArray)) {
+        colorArray ? glEnableVertexAttribArray(colorAttrib) : glDisableVertexAttribArray(colorAttrib);
+        es.colorArray = colorArray;
+    }
+    if (!colorArray && std::memcmp(es.constantColor, state.color, sizeof state.color)) {
+        glVertexAttrib4fv(colorAttrib, state.color);
+        std::memcpy(es.constantColor, state.color, sizeof state.color);
+    }
+    if (es.texCoordArray != int(texCoordArray)) {
+        texCoordArray ? glEnableVertexAttribArray(texCoordAttrib) : glDisableVertexAttribArray(texCoordAttrib);
+        es.texCoordArray = texCoordArray;
+    }
+    if (!texCoordArray && std::memcmp(es.constantTexCoord, state.texCoord, sizeof state.texCoord)) {
         glVertexAttrib4f(texCoordAttrib, state.texCoord[0], state.texCoord[1], 0, 1);
+        std::memcpy(es.constantTexCoord, state.texCoord, sizeof state.texCoord);
     }
 }
 
@@ -496,7 +537,7 @@ void drawSegment(DisplayList& list, const Segment& seg)
 {
     if (seg.count == 0)
         return;
-    glBindBuffer(GL_ARRAY_BUFFER, list.buffer);
+    bindArrayBuffer(list.buffer);
     const GLint first = seg.quads && outsideClipVolume(&list.vertices[seg.first], seg.count) ? seg.firstAlongV1V3
                                                                                              : seg.first;
     // Mixed segments carry the call-time value in their buffer; refresh it when it moved.
@@ -520,7 +561,7 @@ void drawSegment(DisplayList& list, const Segment& seg)
                         list.vertices.data());
     }
     useDrawState();
-    setArrays(nullptr, seg.color != Inherit::all, seg.texCoord != Inherit::all);
+    setArrays(seg.color != Inherit::all, seg.texCoord != Inherit::all);
     glDrawArrays(seg.mode, first, seg.count);
     ++drawCalls;
 }
@@ -546,10 +587,10 @@ void drawImmediate(GLenum mode, const std::vector<Vertex>& vertices)
     if (vertices.empty())
         return;
     useDrawState();
-    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer);
+    bindArrayBuffer(streamBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
-    setArrays(nullptr, true, true);
+    setArrays(true, true);
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
     ++drawCalls;
 }
@@ -573,6 +614,8 @@ bool gl11Init()
             return false;
     glDeleteShader(vs);
     glGenBuffers(1, &streamBuffer);
+    es = EsCache();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     state = State();
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -600,6 +643,7 @@ void gl11Shutdown()
             glDeleteProgram(p.id);
         p = Program();
     }
+    es = EsCache();
     compiling = nullptr;
     inBegin = false;
 }
@@ -835,7 +879,7 @@ void gl11EndList()
     target.buffer = oldBuffer;
     if (!target.buffer)
         glGenBuffers(1, &target.buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, target.buffer);
+    bindArrayBuffer(target.buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(target.vertices.size() * sizeof(Vertex)),
                  target.vertices.data(), GL_STATIC_DRAW);
     compiling = nullptr;
