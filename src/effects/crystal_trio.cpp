@@ -100,7 +100,7 @@ void crystalTrioEffect(const EffectArgs* args)
               0, 0, 0, 0, 1, 0);
 
     glPushMatrix();
-    bindTexture(109);
+    bindTexture(noiseSlot);
 
     setGrey((std::cos(double(t)) + 1) * 0.3 * (std::cos(3.0 * t) + 1));
     glRotatef(static_cast<float>(21.0 * t), 1, 0, 0);

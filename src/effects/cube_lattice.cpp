@@ -32,7 +32,7 @@ constexpr CubeFace cubeFaces[6] = {
 void drawCubeLattice(float s)
 {
     glPushMatrix();
-    bindTexture(109);
+    bindTexture(noiseSlot);
     // Whole-number indices: the half steps from -4 to 4 are exact and include both ends.
     for (int ai = 0; ai <= 16; ++ai) {
         const float a = -4 + 0.5f * ai;

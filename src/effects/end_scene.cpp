@@ -106,13 +106,13 @@ void drawEndBanner(float x)
         o = 2 - 2 * std::sin(0.7855 * (6 - double(x)));
     const float of = static_cast<float>(o);
 
-    bindTexture(112);
+    bindTexture(logoSlot);
     glBegin(GL_QUADS);
     glColor3f(1, 1, 1);
     drawRotatedQuad(of, 0, 0, 0, 0.6f, 0.2f, 0, 1, 1, 0);
     glEnd();
 
-    bindTexture(106);
+    bindTexture(fontSlot);
     glBegin(GL_QUADS);
     glColor3f(1, 1, 1);
     drawText(-of, 0.3f, 0, 0.033f, 0.033f, 0.1f, "qorvelint");
@@ -141,7 +141,7 @@ void endSceneEffect(const EffectArgs* args)
     glBlendFunc(GL_ONE, GL_ONE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-    bindTexture(111);
+    bindTexture(cloudsSlot);
     drawWaterSheet(static_cast<float>(10.0 * t), static_cast<float>(7.0 * t), 1.0f, 0.25f);
 
     if (t > 4 && t < 10)

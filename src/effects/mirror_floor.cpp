@@ -42,7 +42,7 @@ void drawMirrorFloorScene(float t)
 
     // Floor: a disc of tiles fading towards its rim at radius 10.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    bindTexture(105);
+    bindTexture(frameSlot);
     glBegin(GL_QUADS);
     for (int z = -12; z < 12; ++z) {
         for (int x = -12; x < 12; ++x) {
@@ -56,7 +56,7 @@ void drawMirrorFloorScene(float t)
     // The board and its darker, vertically flipped reflection.
     glPushMatrix();
     glRotatef(80 * t, 0, 1, 0);
-    bindTexture(116);
+    bindTexture(title2BoardSlot);
     glBegin(GL_QUADS);
     glColor3f(1, 1, 1);
     glTexCoord2f(0, 0);
@@ -80,7 +80,7 @@ void drawMirrorFloorScene(float t)
     glPopMatrix();
 
     // Glow panels: the environment colour is black, so each shows the picture inverted.
-    bindTexture(115);
+    bindTexture(title2Slot);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glBegin(GL_QUADS);

@@ -92,7 +92,7 @@ void cloudVeilEffect(const EffectArgs* args)
     glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
     glEnable(GL_BLEND);
     const float c = static_cast<float>(args->parameter) * 0.003921569f;
-    bindTexture(111);
+    bindTexture(cloudsSlot);
     glBegin(GL_QUADS);
     glColor3f(c, c, c);
     // A strip narrower than one texel: the streaks vary from top to bottom only.
@@ -105,7 +105,7 @@ void countdownEffect(const EffectArgs* args)
     identityMatrices();
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
-    bindTexture(106);
+    bindTexture(fontSlot);
     glBegin(GL_QUADS);
     const float p = args->progress;
     glColor3f(p, p, p);
@@ -118,7 +118,7 @@ void countdownEffect(const EffectArgs* args)
 void titleBannerEffect(const EffectArgs* args)
 {
     const float t = args->localTime;
-    bannerSetup(113);
+    bannerSetup(title1Slot);
     glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
     glEnable(GL_BLEND);
     const float k = static_cast<float>(3.0 / (static_cast<double>(t) * t) + 0.7);
@@ -132,7 +132,7 @@ void titleBannerEffect(const EffectArgs* args)
 void pulsingBannerEffect(const EffectArgs* args)
 {
     const float t = args->localTime;
-    bannerSetup(115);
+    bannerSetup(title2Slot);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
     const double td = t;

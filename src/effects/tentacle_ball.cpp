@@ -86,7 +86,7 @@ void tentacleBallEffect(const EffectArgs* args)
               5 * std::cos(0.2f * td), 5 * std::cos(0.25f * td), 5 * std::sin(0.33333334f * td),
               0, 1, 0);
 
-    bindTexture(111);
+    bindTexture(cloudsSlot);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
     const float p = 17 * t;

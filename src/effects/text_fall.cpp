@@ -71,13 +71,13 @@ void textFallEffect(const EffectArgs* args)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    bindTexture(120);
+    bindTexture(flakesSlot);
     glBegin(GL_QUADS);
     glCallList(flakeList);
     glEnd();
 
     // Lay the text plane flat: a text point (x, y, z) lands at (x, z, -y).
-    bindTexture(106);
+    bindTexture(fontSlot);
     glRotatef(270, 1, 0, 0);
     glBegin(GL_QUADS);
     for (int k = 0; k < 16; ++k) {

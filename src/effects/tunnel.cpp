@@ -26,7 +26,7 @@ ProfilePoint tunnelProfilePoint(float t, float b)
 
 void drawTunnelWalls(float t, float f)
 {
-    bindTexture(111);
+    bindTexture(cloudsSlot);
     glBegin(GL_QUADS);
 
     // Five cross-sections along z: black at both mouths, lit bands between.

@@ -112,7 +112,7 @@ void twistingColumnEffect(const EffectArgs* args)
     glLoadIdentity();
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    bindTexture(117);
+    bindTexture(ringsSlot);
 
     drawColumn(t, 1);
     glScalef(4, 4, 4);

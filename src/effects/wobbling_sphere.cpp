@@ -35,7 +35,7 @@ void sphereVertex(float t, int b, int c)
 // Every quad evaluates its own four corners: shared corners are not reused.
 void drawSphereMesh(float t)
 {
-    bindTexture(111);
+    bindTexture(cloudsSlot);
     glBegin(GL_QUADS);
     for (int c = 0; c < 100; c += 2) {
         for (int b = 0; b < 100; b += 2) {

@@ -11,7 +11,7 @@ void drawLoadingScreen(int step, int total)
     fadeFrame(0);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
-    bindTexture(106);
+    bindTexture(fontSlot);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBegin(GL_QUADS);
     glColor3f(0.66f, 0.66f, 0.66f);

@@ -1,5 +1,5 @@
 #pragma once
-// The bitmap font (texture slot 106) and textured quads.
+// The bitmap font (the texture in fontSlot) and textured quads.
 
 // The characters of the font's cells, in cell order.
 extern const char fontCharset[];

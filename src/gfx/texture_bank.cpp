@@ -91,7 +91,7 @@ void bindTexture(int slot)
 
 bool loadFontTexture()
 {
-    return loadEmbedded(106, "font.gif");
+    return loadEmbedded(fontSlot, "font.gif");
 }
 
 bool loadSceneTextures()
@@ -100,8 +100,9 @@ bool loadSceneTextures()
         int slot;
         const char* name;
     } pictures[] = {
-        {105, "frame.gif"}, {109, "noise.gif"}, {111, "clouds.gif"}, {112, "logo.gif"}, {113, "title1.gif"},
-        {117, "rings.gif"}, {120, "flakes.gif"}, {115, "title2.gif"}, {116, "title2.gif"},
+        {frameSlot, "frame.gif"}, {noiseSlot, "noise.gif"}, {cloudsSlot, "clouds.gif"},
+        {logoSlot, "logo.gif"},   {title1Slot, "title1.gif"}, {ringsSlot, "rings.gif"},
+        {flakesSlot, "flakes.gif"}, {title2Slot, "title2.gif"}, {title2BoardSlot, "title2.gif"},
     };
     for (const auto& p : pictures)
         if (!loadEmbedded(p.slot, p.name))

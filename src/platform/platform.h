@@ -10,8 +10,12 @@ uint32_t platformTicks();
 void platformSleep(uint32_t milliseconds);
 
 // ---- errors and process -----------------------------------------------------------
-// The operating system's last error code (GetLastError, errno).
+// The operating system's error code for the failure just reported (GetLastError on
+// Windows); 0 where the platform gives none.
 int platformLastError();
+// The platform's own words for the failure just reported (SDL's error text, say), or an
+// empty string where it has none. Read after platformLastError.
+const char* platformLastErrorText();
 // A modal message box with one OK button and no owner; standard error where none can be shown.
 void platformErrorBox(const char* caption, const char* text);
 [[noreturn]] void platformExit(int code);

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 namespace {
+// OpenGL 1.1's twenty attribute groups, GL_CURRENT_BIT to GL_SCISSOR_BIT (GL_ALL_ATTRIB_BITS adds multisample).
+constexpr GLbitfield allGl11AttribBits = 0x000FFFFF;
+
 TimelineEntry* entries[timelineCapacity];
 int32_t entryCount = 0;
 }
@@ -52,7 +55,7 @@ void runTimeline(float t, int32_t runArgument)
         args.progress = static_cast<float>(std::sin(static_cast<double>(args.localTime) * 3.142 / e->span));
         // The matrix pushed is whichever mode is current: the texture matrix in the show.
         glPushMatrix();
-        glPushAttrib(0x000FFFFF);
+        glPushAttrib(allGl11AttribBits);
         e->effect(&args);
         glPopAttrib();
         glPopMatrix();

@@ -96,7 +96,12 @@ int quitRequested() { return quitFlag; }
 void fatalError(const char* message)
 {
     char text[1024];
-    std::snprintf(text, sizeof text, "error %d (lasterror)\n%s\n", platformLastError(), message);
+    const int code = platformLastError();
+    const int used = std::snprintf(text, sizeof text, "error %d (lasterror)\n%s\n", code, message);
+    // The platform's own reason, when it has one, on a line of its own under ours.
+    const char* reason = platformLastErrorText();
+    if (reason && *reason && used > 0 && static_cast<size_t>(used) < sizeof text)
+        std::snprintf(text + used, sizeof text - used, "%s\n", reason);
     platformErrorBox("ERROR", text);
     // A failure must not look like success to whoever started us.
     platformExit(1);

@@ -11,6 +11,7 @@ void resetFrameState();
 void fadeFrame(float alpha);
 int quitRequested();
 
-// Shows "error <last error> (lasterror)" and the message in a box captioned "ERROR" and ends
-// the process with exit code 1.
+// Shows "error <last error> (lasterror)", the message and, on a line of its own, the
+// platform's reason for the failure, in a box captioned "ERROR"; then ends the process with
+// exit code 1.
 [[noreturn]] void fatalError(const char* message);

@@ -5,10 +5,12 @@ BIN="${QV_BIN_DIR:?}"
 OUT="${QV_E2E_OUT:-$BIN/../e2e}"
 mkdir -p "$OUT"
 
+# start_x [SIZE [XVFB-ARGUMENTS...]]: later arguments win, so "-extension GLX" takes GLX away.
 start_x() {
   local size="${1:-1024x768x24}"
+  shift || true
   local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset +extension GLX 3>"$fifo" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset +extension GLX "$@" 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   read -r num <"$fifo"; rm -f "$fifo"
   export DISPLAY=":$num"

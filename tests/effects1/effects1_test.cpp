@@ -1,118 +1,85 @@
 // Overlays, tentacle ball, tunnel, text fall and mirror floor, each run alone through the
 // timeline on a freshly cleared frame and compared with committed golden frames.
+// This program replaces GL functions: its own glVertex3f and glColor3f (below) count
+// non-finite values and pass every call on to the driver's, found through dlsym(RTLD_NEXT).
 // Regenerate the goldens after a deliberate change with:
 //   QV_UPDATE_GOLDEN=1 ctest --test-dir build -R OverlaysAndScenes
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
-#include "platform/headless/headless.h"
 #include "window/window.h"
+#include "support/effect_frame.h"
+#include "support/feedback.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int frameWidth = 320;
-constexpr int frameHeight = 240;
-
 class OverlaysAndScenes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(headlessInitGl(frameWidth, frameHeight));
-        loadFontTexture();
-        loadSceneTextures();
-        // The run sequence's order: the flake field draws 6,000 numbers from the generator
-        // before the tentacles are built, which must not change their directions.
-        buildFlakeList();
-        buildTentacleList();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(openShowGl()); }
 };
 
-// The scheduled window an effect runs in, as the show registers it.
-struct Window {
-    float start;
-    float end;
-    EffectFn effect;
-    int32_t parameter;
-};
+// Backdrops: the darkening overlays show nothing on black, so they get a light grey frame.
+constexpr float black = 0;
+constexpr float lightGrey = 0.8f;
 
-// Backdrops: the darkening overlays show nothing on black, so they get a bright frame.
-enum class Backdrop { black, white };
-
-// One frame as the run sequence makes it: reset, cleared picture, the one entry run
-// through the timeline at start + localTime.
-void renderAlone(const Window& w, float localTime, Backdrop backdrop)
-{
-    freeTimeline();
-    clearTimeline();
-    addTimelineEntry(w.start, w.end, w.effect, w.parameter);
-    resetFrameState();
-    fadeFrame(0);
-    if (backdrop == Backdrop::white) {
-        glClearColor(0.8f, 0.8f, 0.8f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(0, 0, 0, 0);
-    }
-    runTimeline(w.start + localTime, 0);
-    glFinish();
-}
-
-const Window flash{14, 15, flashEffect, 0};
-const Window fadeToBlack{138.5f, 141, fadeToBlackEffect, 0};
-const Window cloudVeil{1, 13.7f, cloudVeilEffect, 256};
-const Window countdown3{2, 5.5f, countdownEffect, 0};
-const Window countdown1{10, 13.5f, countdownEffect, 2};
-const Window titleBanner{41, 58, titleBannerEffect, 3};
-const Window pulsingBanner{58, 79, pulsingBannerEffect, 0};
-const Window tentacleBall{85, 141, tentacleBallEffect, 264};
-const Window longTunnel{79, 85, tunnelEffect, 512};
-const Window lateTunnel{100, 141, tunnelEffect, 512};
-const Window flashTunnel{5, 5.2f, tunnelEffect, 1};
-const Window textFall{85, 128, textFallEffect, 0};
-const Window mirrorFloor{14, 29, mirrorFloorEffect, 0};
+const EffectWindow flash{14, 15, flashEffect, 0};
+const EffectWindow fadeToBlack{138.5f, 141, fadeToBlackEffect, 0};
+const EffectWindow cloudVeil{1, 13.7f, cloudVeilEffect, 256};
+const EffectWindow countdown3{2, 5.5f, countdownEffect, 0};
+const EffectWindow countdown1{10, 13.5f, countdownEffect, 2};
+const EffectWindow titleBanner{41, 58, titleBannerEffect, 3};
+const EffectWindow pulsingBanner{58, 79, pulsingBannerEffect, 0};
+const EffectWindow tentacleBall{85, 141, tentacleBallEffect, 264};
+const EffectWindow longTunnel{79, 85, tunnelEffect, 512};
+const EffectWindow lateTunnel{100, 141, tunnelEffect, 512};
+const EffectWindow flashTunnel{5, 5.2f, tunnelEffect, 1};
+const EffectWindow textFall{85, 128, textFallEffect, 0};
+const EffectWindow mirrorFloor{14, 29, mirrorFloorEffect, 0};
 
 struct GoldenCase {
     const char* name;
-    Window window;
+    EffectWindow window;
     float localTime;
-    Backdrop backdrop;
+    float backdrop;
 };
 
 const GoldenCase goldenCases[] = {
-    {"effect_flash_0_3", flash, 0.3f, Backdrop::black},
-    {"effect_fade_to_black_0_05", fadeToBlack, 0.05f, Backdrop::white},
-    {"effect_cloud_veil_0_3", cloudVeil, 0.3f, Backdrop::white},
-    {"effect_cloud_veil_5", cloudVeil, 5, Backdrop::white},
-    {"effect_countdown_3_peak", countdown3, 1.75f, Backdrop::black},
-    {"effect_countdown_1_early", countdown1, 0.5f, Backdrop::black},
-    {"effect_title_banner_2", titleBanner, 2, Backdrop::white},
-    {"effect_title_banner_6", titleBanner, 6, Backdrop::white},
-    {"effect_pulsing_banner_2", pulsingBanner, 2, Backdrop::black},
-    {"effect_pulsing_banner_6", pulsingBanner, 6, Backdrop::black},
-    {"effect_tentacle_ball_8", tentacleBall, 8, Backdrop::black},
-    {"effect_tentacle_ball_20", tentacleBall, 20, Backdrop::black},
-    {"effect_tentacle_ball_40", tentacleBall, 40, Backdrop::black},
-    {"effect_tunnel_fading_in", longTunnel, 1, Backdrop::black},
-    {"effect_tunnel_20", lateTunnel, 20, Backdrop::black},
-    {"effect_tunnel_flash_0_1", flashTunnel, 0.1f, Backdrop::black},
-    {"effect_text_fall_4", textFall, 4, Backdrop::black},
-    {"effect_text_fall_8", textFall, 8, Backdrop::black},
-    {"effect_text_fall_15", textFall, 15, Backdrop::black},
-    {"effect_mirror_floor_1", mirrorFloor, 1, Backdrop::black},
-    {"effect_mirror_floor_5_5", mirrorFloor, 5.5f, Backdrop::black},
-    {"effect_mirror_floor_10", mirrorFloor, 10, Backdrop::black},
+    {"effect_flash_0_3", flash, 0.3f, black},
+    {"effect_fade_to_black_0_05", fadeToBlack, 0.05f, lightGrey},
+    {"effect_cloud_veil_0_3", cloudVeil, 0.3f, lightGrey},
+    {"effect_cloud_veil_5", cloudVeil, 5, lightGrey},
+    {"effect_countdown_3_peak", countdown3, 1.75f, black},
+    {"effect_countdown_1_early", countdown1, 0.5f, black},
+    {"effect_title_banner_2", titleBanner, 2, lightGrey},
+    {"effect_title_banner_6", titleBanner, 6, lightGrey},
+    {"effect_pulsing_banner_2", pulsingBanner, 2, black},
+    {"effect_pulsing_banner_6", pulsingBanner, 6, black},
+    {"effect_tentacle_ball_8", tentacleBall, 8, black},
+    {"effect_tentacle_ball_20", tentacleBall, 20, black},
+    {"effect_tentacle_ball_40", tentacleBall, 40, black},
+    {"effect_tunnel_fading_in", longTunnel, 1, black},
+    {"effect_tunnel_20", lateTunnel, 20, black},
+    {"effect_tunnel_flash_0_1", flashTunnel, 0.1f, black},
+    {"effect_text_fall_4", textFall, 4, black},
+    {"effect_text_fall_8", textFall, 8, black},
+    {"effect_text_fall_15", textFall, 15, black},
+    {"effect_mirror_floor_1", mirrorFloor, 1, black},
+    {"effect_mirror_floor_5_5", mirrorFloor, 5.5f, black},
+    {"effect_mirror_floor_10", mirrorFloor, 10, black},
 };
 
 TEST_F(OverlaysAndScenes, MatchGoldenFrames)
 {
     for (const GoldenCase& c : goldenCases) {
-        renderAlone(c.window, c.localTime, c.backdrop);
+        renderEffectAlone(c.window, c.localTime, c.backdrop);
         // The software rasteriser may round a few edge pixels differently between builds.
         EXPECT_TRUE(matchesGolden(readFrame(), c.name, 3, 16)) << c.name;
     }
@@ -121,25 +88,25 @@ TEST_F(OverlaysAndScenes, MatchGoldenFrames)
 // Frames whose every pixel is one known grey, from the fades' end points.
 struct UniformCase {
     const char* what;
-    Window window;
+    EffectWindow window;
     float localTime;
-    Backdrop backdrop;
+    float backdrop;
     int expectedGrey; // 0..255
 };
 
 TEST_F(OverlaysAndScenes, FadeEndPointsGiveUniformFrames)
 {
     const UniformCase cases[] = {
-        {"flash at its cut adds full white", flash, 0, Backdrop::black, 255},
-        {"fade to black at 0 leaves the picture", fadeToBlack, 0, Backdrop::white, 204},
-        {"title banner before 1.5 s darkens nothing", titleBanner, 1, Backdrop::white, 204},
-        {"pulsing banner before 1.5 s adds nothing", pulsingBanner, 1, Backdrop::black, 0},
-        {"tunnel with parameter 512 is black at its start", longTunnel, 0, Backdrop::black, 0},
+        {"flash at its cut adds full white", flash, 0, black, 255},
+        {"fade to black at 0 leaves the picture", fadeToBlack, 0, lightGrey, 204},
+        {"title banner before 1.5 s darkens nothing", titleBanner, 1, lightGrey, 204},
+        {"pulsing banner before 1.5 s adds nothing", pulsingBanner, 1, black, 0},
+        {"tunnel with parameter 512 is black at its start", longTunnel, 0, black, 0},
         {"countdown with an unknown parameter draws nothing", {2, 5.5f, countdownEffect, 3}, 1.75f,
-         Backdrop::black, 0},
+         black, 0},
     };
     for (const UniformCase& c : cases) {
-        renderAlone(c.window, c.localTime, c.backdrop);
+        renderEffectAlone(c.window, c.localTime, c.backdrop);
         const Image frame = readFrame();
         int wrong = 0;
         for (size_t i = 0; i < frame.rgba.size(); i += 4) {
@@ -180,18 +147,13 @@ namespace {
 
 // What an effect sends to the rasteriser, captured in feedback mode: window coordinates
 // and colours of every polygon vertex.
-std::vector<float> feedback(const Window& w, float localTime)
+std::vector<float> feedback(const EffectWindow& w, float localTime)
 {
-    freeTimeline();
-    clearTimeline();
-    addTimelineEntry(w.start, w.end, w.effect, w.parameter);
-    resetFrameState();
-    fadeFrame(0);
     std::vector<float> buffer(1 << 16);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
     glRenderMode(GL_FEEDBACK);
     nonFiniteCalls = 0;
-    runTimeline(w.start + localTime, 0);
+    renderEffectAlone(w, localTime);
     const GLint count = glRenderMode(GL_RENDER);
     buffer.resize(count > 0 ? count : 0);
     return buffer;
@@ -201,7 +163,7 @@ enum class Draws { nothing, something, either };
 
 struct DegenerateCase {
     const char* what;
-    Window window;
+    EffectWindow window;
     float localTime;
     Draws draws;
 };
@@ -233,10 +195,160 @@ TEST_F(OverlaysAndScenes, DegenerateTimesDrawNothingOrFiniteGeometry)
     }
 }
 
-TEST_F(OverlaysAndScenes, BuildersMakeTheirFixedLists)
+// The fixed display lists read back: a list's quads, corners in object coordinates. Only a
+// scale brings the list's extent into view; feedback hands back every quad, even one seen edge
+// on, with its window coordinates, colour and texture coordinates.
+std::vector<FeedbackQuad> listQuads(GLuint list, bool callerBrackets, float extent)
 {
-    EXPECT_TRUE(glIsList(82));
-    EXPECT_TRUE(glIsList(232));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // A wide viewport: window coordinates come back rounded to a fraction of a pixel.
+    constexpr float half = 2048;
+    glViewport(0, 0, GLsizei(2 * half), GLsizei(2 * half));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glScalef(1 / extent, 1 / extent, 1 / extent);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    std::vector<FeedbackQuad> quads = feedbackQuads([&] {
+        if (callerBrackets)
+            glBegin(GL_QUADS);
+        glCallList(list);
+        if (callerBrackets)
+            glEnd();
+    });
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    for (FeedbackQuad& quad : quads) {
+        for (FeedbackVertex& v : quad) {
+            v.x = (v.x / half - 1) * extent;
+            v.y = (v.y / half - 1) * extent;
+            v.z = (2 * v.z - 1) * extent;
+        }
+    }
+    return quads;
+}
+
+struct Corner {
+    float x, y, z;
+    float s, t;
+};
+
+// A corner read back against the one expected: position within the tolerance, colour and
+// texture coordinates as the list sets them.
+::testing::AssertionResult sameCorner(const FeedbackVertex& v, const Corner& c, float grey, float tolerance)
+{
+    const auto near = [](double a, double b, double within) { return std::fabs(a - b) <= within; };
+    if (near(v.x, c.x, tolerance) && near(v.y, c.y, tolerance) && near(v.z, c.z, tolerance) &&
+        near(v.s, c.s, 1e-6) && near(v.t, c.t, 1e-6) && near(v.r, grey, 1e-6) && near(v.g, grey, 1e-6) &&
+        near(v.b, grey, 1e-6))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "corner at (" << v.x << ", " << v.y << ", " << v.z << ") texture (" << v.s << ", " << v.t
+           << ") colour (" << v.r << ", " << v.g << ", " << v.b << "); expected (" << c.x << ", " << c.y << ", "
+           << c.z << ") texture (" << c.s << ", " << c.t << ") grey " << grey;
+}
+
+// List 20: one cube with corners at +-1 in grey 0.02, its own glBegin and glEnd inside.
+TEST_F(OverlaysAndScenes, CubeListHoldsOneFaintCube)
+{
+    const Corner faces[6][4] = {
+        {{-1, -1, -1, 0, 0}, {1, -1, -1, 1, 0}, {1, 1, -1, 1, 1}, {-1, 1, -1, 0, 1}},
+        {{1, -1, 1, 0, 1}, {-1, -1, 1, 1, 1}, {-1, 1, 1, 1, 0}, {1, 1, 1, 0, 0}},
+        {{-1, -1, -1, 1, 1}, {1, -1, -1, 0, 1}, {1, -1, 1, 0, 0}, {-1, -1, 1, 1, 0}},
+        {{1, 1, -1, 0, 0}, {-1, 1, -1, 1, 0}, {-1, 1, 1, 1, 1}, {1, 1, 1, 0, 1}},
+        {{-1, -1, -1, 1, 1}, {-1, 1, -1, 0, 1}, {-1, 1, 1, 0, 0}, {-1, -1, 1, 1, 0}},
+        {{1, 1, -1, 0, 1}, {1, -1, -1, 1, 1}, {1, -1, 1, 1, 0}, {1, 1, 1, 0, 0}},
+    };
+    const std::vector<FeedbackQuad> quads = listQuads(20, false, 2);
+    ASSERT_EQ(quads.size(), 6u);
+    for (int f = 0; f < 6; ++f) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_TRUE(sameCorner(quads[size_t(f)][size_t(c)], faces[f][c], 0.02f, 1e-5f))
+                << "face " << f << " corner " << c;
+        }
+    }
+}
+
+// List 232: a thousand horizontal squares in grey 0.1, each showing a quarter of the
+// texture, placed by six draws each from the standard generator seeded with 12345.
+TEST_F(OverlaysAndScenes, FlakeListHoldsAThousandFlakes)
+{
+    const std::vector<FeedbackQuad> quads = listQuads(232, true, 256);
+    ASSERT_EQ(quads.size(), 1000u);
+    srand(12345);
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const double x = (rand() % 20000) * 0.01 - 100;
+        const double y = (rand() % 16000) * -0.01;
+        const double z = (rand() % 20000) * 0.01 - 100;
+        const double h = (rand() % 100) * double(0.045454547f);
+        const float u = (rand() % 2) * 0.5f;
+        const float v = (rand() % 2) * 0.5f;
+        const Corner corners[4] = {
+            {float(x - h), float(y), float(z - h), u, v},
+            {float(x + h), float(y), float(z - h), u + 0.5f, v},
+            {float(x + h), float(y), float(z + h), u + 0.5f, v + 0.5f},
+            {float(x - h), float(y), float(z + h), u, v + 0.5f},
+        };
+        for (int c = 0; c < 4; ++c)
+            ASSERT_TRUE(sameCorner(quads[i][size_t(c)], corners[c], 0.1f, 2e-4f)) << "flake " << i << " corner " << c;
+    }
+}
+
+// List 82: a tube of 30 rings, seven 60-degree quads each (the seventh over the first),
+// narrowing from radius 0.3 at the root, fading from grey 0.5 towards the tip, the texture
+// wrapped once around it and stretched once along it.
+TEST_F(OverlaysAndScenes, TentacleListHoldsThirtyRingsOfSevenQuads)
+{
+    const std::vector<FeedbackQuad> quads = listQuads(82, true, 8);
+    ASSERT_EQ(quads.size(), 210u);
+
+    // The first quad by hand: root radius 0.3 at height 0, first ring radius 0.3 at 1/6.
+    const Corner first[4] = {
+        {0.3f, 1 / 6.0f, 0, 0, 1 / 30.0f},
+        {0.15f, 1 / 6.0f, 0.25980762f, 1 / 7.0f, 1 / 30.0f},
+        {0.15f, 0, 0.25980762f, 1 / 7.0f, 0},
+        {0.3f, 0, 0, 0, 0},
+    };
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(sameCorner(quads[0][size_t(c)], first[c], 0.5f, 1e-5f)) << "corner " << c;
+
+    // Every quad: the upper corners on ring i, the lower on ring i - 1 (the root for i = 0).
+    double cx = 0, cz = 0, r = 0.3;
+    for (int i = 0; i < 30; ++i) {
+        const double pcx = cx, pcz = cz, pr = r;
+        if (i > 0) {
+            cx += 0.05 * std::cos(double(0.23255813f) * (i - 1));
+            cz += 0.05 * std::sin(double(0.2777778f) * (i - 1));
+        }
+        r = 0.3 / (0.5 * i + 1);
+        const float grey = 0.5f - i / 60.0f;
+        const float v = (i + 1) / 30.0f;
+        const float pv = i / 30.0f;
+        const float y = (i + 1) / 6.0f;
+        const float py = i / 6.0f;
+        for (int j = 0; j < 7; ++j) {
+            const double a0 = j * double(1.0471976f);
+            const double a1 = (j + 1) * double(1.0471976f);
+            const float u0 = j / 7.0f;
+            const float u1 = (j + 1) / 7.0f;
+            const Corner corners[4] = {
+                {float(cx + r * std::cos(a0)), y, float(cz + r * std::sin(a0)), u0, v},
+                {float(cx + r * std::cos(a1)), y, float(cz + r * std::sin(a1)), u1, v},
+                {float(pcx + pr * std::cos(a1)), py, float(pcz + pr * std::sin(a1)), u1, pv},
+                {float(pcx + pr * std::cos(a0)), py, float(pcz + pr * std::sin(a0)), u0, pv},
+            };
+            for (int c = 0; c < 4; ++c)
+                ASSERT_TRUE(sameCorner(quads[size_t(i * 7 + j)][size_t(c)], corners[c], grey, 1e-4f))
+                    << "ring " << i << " quad " << j << " corner " << c;
+        }
+    }
+    // The tip: radius 0.3 / 15.5 at height 5.
+    const FeedbackQuad& tip = quads[29 * 7];
+    EXPECT_NEAR(std::hypot(tip[0].x - tip[1].x, tip[0].z - tip[1].z), 0.3 / 15.5, 1e-5)
+        << "a 60-degree chord is as long as the radius";
+    EXPECT_NEAR(tip[0].y, 5, 1e-5);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
-#include "platform/headless/headless.h"
 #include "window/window.h"
+#include "support/effect_frame.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
 
@@ -13,30 +13,15 @@
 
 namespace {
 
-// One context per process, loaded the way the run sequence loads before the show.
 void initShowGl()
 {
-    static const bool ready = [] {
-        if (!headlessInitGl(320, 240))
-            return false;
-        allocateEndSceneBuffers();
-        loadFontTexture();
-        loadSceneTextures();
-        buildCubeList();
-        return true;
-    }();
-    ASSERT_TRUE(ready) << "no headless GL context";
+    ASSERT_TRUE(openShowGl()) << "no headless GL context";
 }
 
 // One frame with only this effect scheduled, its window opening at windowStart.
 Image renderAlone(EffectFn effect, float localTime, float windowStart = 0)
 {
-    clearTimeline();
-    addTimelineEntry(windowStart, windowStart + 1000, effect, 0);
-    resetFrameState();
-    fadeFrame(0);
-    runTimeline(windowStart + localTime, 0);
-    glFinish();
+    renderEffectAlone({windowStart, windowStart + 1000, effect, 0}, localTime);
     return readFrame();
 }
 

@@ -1,9 +1,13 @@
 #include "effects/effects.h"
+#include "support/effect_frame.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,60 +58,66 @@ const Row showRows[35] = {
     {138.5f, 141, fadeToBlackEffect, 0},
 };
 
-// Registers the schedule once and returns the index of its first entry.
-int registeredBase()
+// The schedule as the show registers it, read back entry by entry; the timeline is left empty.
+std::vector<TimelineEntry> registeredSchedule()
 {
-    static const int base = [] {
-        const int before = timelineCount();
-        registerShowSchedule();
-        return before;
-    }();
-    return base;
-}
-
-// Row numbers (1-based) whose window holds t, in drawing order.
-std::vector<int> rowsRunningAt(float t)
-{
-    std::vector<int> rows;
-    const int base = registeredBase();
-    for (int i = base; i < timelineCount(); ++i) {
-        const TimelineEntry* e = timelineEntry(i);
-        if (e && t >= e->start && t < e->end)
-            rows.push_back(i - base + 1);
-    }
+    freeTimeline();
+    registerShowSchedule();
+    std::vector<TimelineEntry> rows;
+    for (int i = 0; i < timelineCount(); ++i)
+        rows.push_back(*timelineEntry(i));
+    freeTimeline();
     return rows;
 }
 
 TEST(ShowSchedule, RegistersTheThirtyFiveRowsInOrder)
 {
-    const int base = registeredBase();
-    ASSERT_EQ(timelineCount() - base, 35);
-    for (int i = 0; i < 35; ++i) {
+    const std::vector<TimelineEntry> rows = registeredSchedule();
+    ASSERT_EQ(rows.size(), 35u);
+    for (size_t i = 0; i < 35; ++i) {
         SCOPED_TRACE("row " + std::to_string(i + 1));
-        const TimelineEntry* e = timelineEntry(base + i);
-        ASSERT_NE(e, nullptr);
         // Bit-exact: the windows are the floats nearest the decimal times.
-        EXPECT_EQ(e->start, showRows[i].start);
-        EXPECT_EQ(e->end, showRows[i].end);
-        EXPECT_EQ(e->span, showRows[i].end - showRows[i].start);
-        EXPECT_EQ(e->effect, showRows[i].effect);
-        EXPECT_EQ(e->parameter, showRows[i].parameter);
+        EXPECT_EQ(rows[i].start, showRows[i].start);
+        EXPECT_EQ(rows[i].end, showRows[i].end);
+        EXPECT_EQ(rows[i].span, showRows[i].end - showRows[i].start);
+        EXPECT_EQ(rows[i].effect, showRows[i].effect);
+        EXPECT_EQ(rows[i].parameter, showRows[i].parameter);
     }
 }
 
 TEST(ShowSchedule, WindowBoundsAreTheNearestFloats)
 {
-    const int base = registeredBase();
+    const std::vector<TimelineEntry> rows = registeredSchedule();
+    ASSERT_EQ(rows.size(), 35u);
     // 5.2 is stored as 5.19999981, and the burst windows meet exactly at their shared bound.
-    EXPECT_FLOAT_EQ(timelineEntry(base + 0)->end, 5.19999981f);
-    EXPECT_EQ(timelineEntry(base + 0)->end, timelineEntry(base + 2)->start);
-    EXPECT_EQ(double(timelineEntry(base + 0)->end), double(5.2f));
-    EXPECT_NE(double(timelineEntry(base + 0)->end), 5.2);
-    EXPECT_EQ(double(timelineEntry(base + 34)->start), 138.5);
-    EXPECT_EQ(double(timelineEntry(base + 3)->span), 3.5);
+    EXPECT_FLOAT_EQ(rows[0].end, 5.19999981f);
+    EXPECT_EQ(rows[0].end, rows[2].start);
+    EXPECT_EQ(double(rows[0].end), double(5.2f));
+    EXPECT_NE(double(rows[0].end), 5.2);
+    EXPECT_EQ(double(rows[34].start), 138.5);
+    EXPECT_EQ(double(rows[3].span), 3.5);
     // Nothing runs past 141 s, so the show's last second is only the fading trail.
-    for (int i = 0; i < 35; ++i)
-        EXPECT_LE(timelineEntry(base + i)->end, 141.0f) << "row " << i + 1;
+    for (size_t i = 0; i < 35; ++i)
+        EXPECT_LE(rows[i].end, 141.0f) << "row " << i + 1;
+}
+
+// What the timeline ran, in order: the row (1-based) and the record it was handed.
+struct Ran {
+    int row;
+    EffectArgs args;
+};
+std::vector<Ran> ran;
+
+template <int Row>
+void recordRow(const EffectArgs* args)
+{
+    ran.push_back({Row, *args});
+}
+
+template <int... Rows>
+std::array<EffectFn, sizeof...(Rows)> rowRecorders(std::integer_sequence<int, Rows...>)
+{
+    return {recordRow<Rows + 1>...};
 }
 
 TEST(ShowSchedule, EntriesRunningAtKeyMoments)
@@ -129,16 +139,31 @@ TEST(ShowSchedule, EntriesRunningAtKeyMoments)
         {141, {}, {}},
         {0.5f, {}, {}},
     };
-    const int base = registeredBase();
+    ASSERT_TRUE(openShowGl());
+    // The registered windows and parameters, each with an effect that records its row, run
+    // by the timeline itself.
+    const std::vector<TimelineEntry> rows = registeredSchedule();
+    ASSERT_EQ(rows.size(), 35u);
+    const auto recorders = rowRecorders(std::make_integer_sequence<int, 35>());
+    for (size_t i = 0; i < rows.size(); ++i)
+        addTimelineEntry(rows[i].start, rows[i].end, recorders[i], rows[i].parameter);
     for (const Case& c : cases) {
         SCOPED_TRACE("t = " + std::to_string(c.t));
-        const std::vector<int> rows = rowsRunningAt(c.t);
-        EXPECT_EQ(rows, c.rows);
+        ran.clear();
+        runTimeline(c.t, 0);
+        std::vector<int> ranRows;
         std::vector<EffectFn> effects;
-        for (int row : rows)
-            effects.push_back(timelineEntry(base + row - 1)->effect);
+        for (const Ran& r : ran) {
+            const TimelineEntry& row = rows[size_t(r.row - 1)];
+            ranRows.push_back(r.row);
+            effects.push_back(row.effect);
+            EXPECT_EQ(r.args.localTime, c.t - row.start) << "row " << r.row;
+            EXPECT_EQ(r.args.parameter, row.parameter) << "row " << r.row;
+        }
+        EXPECT_EQ(ranRows, c.rows);
         EXPECT_EQ(effects, c.effects);
     }
+    freeTimeline();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // slots' loads: title2.gif twice) and for the real files, in the same run.
 #include "gfx/gif.h"
 #include "gif_reference.h"
+#include "support/files.h"
 
 #include "embedded.h"
 
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,18 +75,15 @@ int main()
     }
     report("The ten texture loads (first image, microseconds per decode, best of 5):", pictures, 200);
 
+    // A missing folder or file is reported by name (as a test failure would be) and ends the run.
     std::vector<Input> real;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(QV_CORPUS_DIR "/gif/real/", error)) {
-        std::ifstream f(entry.path(), std::ios::binary);
-        real.push_back({entry.path().filename().string(),
-                        {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()}});
+    for (const std::filesystem::path& path : corpusFiles("gif/real", {".gif"})) {
+        real.push_back({path.filename().string(), readFile(path)});
+        if (real.back().bytes.empty())
+            return 1;
     }
-    if (error) {
-        std::fprintf(stderr, "qv_gif_bench: cannot list %s: %s\n", QV_CORPUS_DIR "/gif/real/", error.message().c_str());
+    if (real.empty())
         return 1;
-    }
-    std::sort(real.begin(), real.end(), [](const Input& a, const Input& b) { return a.name < b.name; });
     report("Real files (first image):", real, 20);
     return 0;
 }

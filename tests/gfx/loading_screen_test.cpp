@@ -87,7 +87,7 @@ TEST_F(LoadingScreen, LeavesStateForTheShow)
     glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
     EXPECT_EQ(src, GL_ONE);
     EXPECT_EQ(dst, GL_ONE);
-    EXPECT_EQ(GLuint(bound), textureName(106));
+    EXPECT_EQ(GLuint(bound), textureName(fontSlot));
     EXPECT_EQ(GLenum(envMode), GLenum(GL_MODULATE));
     EXPECT_FLOAT_EQ(colour[0], 0.4f);
     EXPECT_FLOAT_EQ(colour[1], 0);

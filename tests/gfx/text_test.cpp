@@ -1,6 +1,6 @@
 // Text drawing, recorded through GL feedback: which font cell each character shows, where
 // its quad stands, and how a line is placed around its centre.
-#include "feedback.h"
+#include "support/feedback.h"
 #include "gfx/text.h"
 
 #include <gtest/gtest.h>

@@ -67,7 +67,7 @@ TEST_F(TextureBank, LoadsEveryPictureIntoItsSlot)
     EXPECT_EQ(unpack, 1);
     EXPECT_EQ(shade, GL_SMOOTH);
     EXPECT_EQ(GLenum(envMode), GLenum(GL_MODULATE));
-    EXPECT_EQ(GLuint(bound), textureName(106)) << "the upload leaves its texture bound";
+    EXPECT_EQ(GLuint(bound), textureName(fontSlot)) << "the upload leaves its texture bound";
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "an upload does not enable texturing";
 
     ASSERT_TRUE(loadSceneTextures()) << textureLoadError();
@@ -75,10 +75,11 @@ TEST_F(TextureBank, LoadsEveryPictureIntoItsSlot)
         int slot;
         const char* name;
         int width, height;
-    } table[] = {{106, "font.gif", 16, 1024}, {105, "frame.gif", 64, 64},    {109, "noise.gif", 32, 32},
-                 {111, "clouds.gif", 64, 64}, {112, "logo.gif", 256, 64},   {113, "title1.gif", 256, 64},
-                 {117, "rings.gif", 32, 128}, {120, "flakes.gif", 128, 128}, {115, "title2.gif", 256, 64},
-                 {116, "title2.gif", 256, 64}};
+    } table[] = {{fontSlot, "font.gif", 16, 1024},       {frameSlot, "frame.gif", 64, 64},
+                 {noiseSlot, "noise.gif", 32, 32},        {cloudsSlot, "clouds.gif", 64, 64},
+                 {logoSlot, "logo.gif", 256, 64},         {title1Slot, "title1.gif", 256, 64},
+                 {ringsSlot, "rings.gif", 32, 128},       {flakesSlot, "flakes.gif", 128, 128},
+                 {title2Slot, "title2.gif", 256, 64},     {title2BoardSlot, "title2.gif", 256, 64}};
     for (const auto& t : table) {
         SCOPED_TRACE(t.slot);
         ASSERT_NE(textureName(t.slot), 0u);
@@ -96,7 +97,7 @@ TEST_F(TextureBank, LoadsEveryPictureIntoItsSlot)
             EXPECT_EQ(value, GL_LINEAR);
         }
     }
-    EXPECT_NE(textureName(115), textureName(116)) << "slot 116 is a texture of its own";
+    EXPECT_NE(textureName(title2Slot), textureName(title2BoardSlot)) << "the board's slot is a texture of its own";
 }
 
 TEST_F(TextureBank, BindingAnEmptySlotBindsTheDefaultTexture)

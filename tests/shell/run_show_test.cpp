@@ -1,13 +1,18 @@
 // The run sequence on the headless backend: each case runs the whole show in a child
 // process, since a show runs once per process.
+#include "effects/effects.h"
+#include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "timeline/timeline.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -98,6 +103,74 @@ TEST(RunShow, NoSoundDeviceIsAFatalError)
 {
     EXPECT_EXIT(runWithSound(false), ::testing::ExitedWithCode(1),
                 "ERROR: error -?[0-9]+ \\(lasterror\\)\nCouldn't initialize soundcard.\n");
+}
+
+} // namespace
+
+namespace {
+
+// The loading step a presented frame shows: its progress squares, red for the steps done,
+// white for the current one, dark red for those to come (at x = i / 10 - 0.8, y = -0.72 of
+// the 16-step bar). -1 when the frame shows no such bar.
+int loadingStepShown()
+{
+    int width = 0;
+    int height = 0;
+    const std::vector<uint8_t> rgba = headlessReadPixels(&width, &height);
+    const auto square = [&](int i) {
+        const int x = int((i * 0.1 - 0.8 + 1) * 0.5 * width);
+        const int y = int((1 - (-0.72 + 1) * 0.5) * height);
+        return &rgba[(size_t(y) * width + x) * 4];
+    };
+    int step = 0;
+    while (step <= 16 && square(step)[0] == 255 && square(step)[1] == 0)
+        ++step;
+    return step <= 16 && square(step)[0] == 255 && square(step)[1] == 255 ? step : -1;
+}
+
+// At every presented frame: the step on the screen, what is loaded and built, and how many
+// entries the timeline holds.
+bool recordLoadingState(uint64_t frame, void*)
+{
+    const int sceneSlots[] = {frameSlot, noiseSlot, cloudsSlot, logoSlot, title1Slot,
+                              ringsSlot, flakesSlot, title2Slot, title2BoardSlot};
+    int textures = 0;
+    for (int slot : sceneSlots)
+        textures += textureName(slot) != 0;
+    int entries = 0;
+    for (int i = 0; i < timelineCount(); ++i)
+        entries += timelineEntry(i) != nullptr;
+    std::fprintf(stderr, "frame %d: step %d, font %d, scene textures %d, lists 20 232 82: %d %d %d, entries %d\n",
+                 int(frame), loadingStepShown(), textureName(fontSlot) != 0, textures, glIsList(20) == GL_TRUE,
+                 glIsList(232) == GL_TRUE, glIsList(82) == GL_TRUE, entries);
+    return frame < 7;
+}
+
+void neverRuns(const EffectArgs*) {}
+
+[[noreturn]] void runAndRecordLoading()
+{
+    // An entry left from before: clearing the timeline empties its slot.
+    addTimelineEntry(0, 0, neverRuns, 0);
+    headlessSetDialogResult(window320Silent);
+    headlessSetFrameRate(100);
+    headlessSetFrameCallback(recordLoadingState, nullptr);
+    std::exit(runShow());
+}
+
+TEST(RunShow, LoadsInOrderBetweenTheLoadingFrames)
+{
+    // The font before the first frame; the timeline cleared after step 0, the scene textures
+    // loaded after step 1, the cube, flake and tentacle lists built after steps 5, 9 and 12;
+    // the 35 scheduled entries there at the first show frame.
+    EXPECT_EXIT(runAndRecordLoading(), ::testing::ExitedWithCode(0),
+                "frame 1: step 0, font 1, scene textures 0, lists 20 232 82: 0 0 0, entries 1\n"
+                "frame 2: step 1, font 1, scene textures 0, lists 20 232 82: 0 0 0, entries 0\n"
+                "frame 3: step 5, font 1, scene textures 9, lists 20 232 82: 0 0 0, entries 0\n"
+                "frame 4: step 9, font 1, scene textures 9, lists 20 232 82: 1 0 0, entries 0\n"
+                "frame 5: step 12, font 1, scene textures 9, lists 20 232 82: 1 1 0, entries 0\n"
+                "frame 6: step 15, font 1, scene textures 9, lists 20 232 82: 1 1 1, entries 0\n"
+                "frame 7: step -1, font 1, scene textures 9, lists 20 232 82: 1 1 1, entries 35\n");
 }
 
 } // namespace

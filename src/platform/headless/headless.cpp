@@ -174,6 +174,8 @@ void platformSleep(uint32_t milliseconds)
 
 int platformLastError() { return errno; }
 
+const char* platformLastErrorText() { return ""; }
+
 void platformErrorBox(const char* caption, const char* text)
 {
     std::fprintf(stderr, "%s: %s", caption, text);

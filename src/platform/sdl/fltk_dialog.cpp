@@ -3,6 +3,8 @@
 // its order, which is also the tab order; dialog units become pixels with the MS Sans
 // Serif 8-point base units. Enter is the default button, Escape and the close box cancel.
 // Limitations: needs an X display; without one no dialog is shown and the word stays 0.
+// Tests: with QV_DIALOG_GEOMETRY set, the shown dialog prints its widgets as FLTK has them
+// (position, size, label, state) to standard output, in child (= tab) order.
 // Depends on: FLTK 1.3, Xlib (to find out whether a display can be opened at all).
 #include "platform/platform.h"
 #include "platform/settings_dialog.h"
@@ -17,6 +19,7 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -71,6 +74,22 @@ void onCancel(Fl_Widget*, void* data)
     *s->result = 0;
     s->done = true;
     s->window->hide();
+}
+
+// One line for the window, then one per widget: "x y w h label" and its state.
+void printGeometry(const Fl_Window& window)
+{
+    std::printf("window %d %d \"%s\"\n", window.w(), window.h(), window.label());
+    for (int i = 0; i < window.children(); ++i) {
+        const Fl_Widget* w = window.child(i);
+        std::printf("%d %d %d %d \"%s\"", w->x(), w->y(), w->w(), w->h(), w->label() ? w->label() : "");
+        if (const auto* box = dynamic_cast<const Fl_Check_Button*>(w))
+            std::printf(box->value() ? " checked" : " unchecked");
+        else if (const auto* list = dynamic_cast<const Fl_Browser*>(w))
+            std::printf(" selected \"%s\"", list->value() ? list->text(list->value()) : "");
+        std::printf("\n");
+    }
+    std::fflush(stdout);
 }
 
 // An X connection, or null when no display can be opened. The caller keeps it open until
@@ -143,6 +162,8 @@ bool platformSettingsDialog(uint32_t* optionFlags)
     // Centred on the screen, as the dialog's template asks.
     window->position((Fl::w() - window->w()) / 2, (Fl::h() - window->h()) / 2);
     window->show();
+    if (std::getenv("QV_DIALOG_GEOMETRY"))
+        printGeometry(*window);
     while (!state.done && window->shown())
         Fl::wait();
     if (!state.done)

@@ -2,7 +2,11 @@
 // Window and GL: an SDL2 window with a compatibility-profile context, double buffered,
 // 16-bit depth. Full screen switches to the exact 32-bit mode of the chosen size when the
 // display has one; otherwise the desktop mode stays and the picture, drawn at the chosen
-// size into an off-screen framebuffer, is scaled to fill the screen when presented.
+// size into an off-screen framebuffer, is scaled as large as fits with its own shape and
+// centred between black bars when presented. Without framebuffer objects the window is
+// the chosen size at the screen's top-left and the picture is not scaled.
+// Keys: as the Windows program sees them; F10 and keys with Alt are system keys, which do
+// not count as a key press.
 // Audio: the SDL audio callback copies from the caller's ring in order and counts the
 // bytes it handed out; that count is the play position.
 // Limitations: one window, one audio device; thread priority is a request the system may
@@ -15,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +26,12 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext glContext = nullptr;
 bool videoStarted = false;
+// SDL's words for the last failure this backend reported; empty after a success.
+char failureText[512] = "";
+
+void clearFailure() { failureText[0] = '\0'; }
+
+void recordFailure() { SDL_strlcpy(failureText, SDL_GetError(), sizeof failureText); }
 
 // Scaled full screen: the show draws into this framebuffer at its own size.
 GLuint scaleFramebuffer = 0;
@@ -52,8 +61,17 @@ bool startVideo()
     return true;
 }
 
+// Framebuffer objects with blits: GL 3.0, or the ARB extension on older contexts.
+bool framebuffersAvailable()
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return (version && std::atoi(version) >= 3) || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object");
+}
+
 bool createScaleFramebuffer(int width, int height)
 {
+    if (!framebuffersAvailable())
+        return false;
     genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
     bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
     genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(SDL_GL_GetProcAddress("glGenRenderbuffers"));
@@ -92,6 +110,16 @@ bool createScaleFramebuffer(int width, int height)
     return true;
 }
 
+// What Windows delivers as a system key (WM_SYSKEYDOWN) rather than a key press: F10, and
+// any key while Alt is held, Alt itself included. Those go to the system there and do not
+// end the show, so Alt+Tab away from a windowed show leaves it running.
+bool isSystemKey(const SDL_Keysym& key)
+{
+    if (key.sym == SDLK_F10 || key.sym == SDLK_LALT || key.sym == SDLK_RALT)
+        return true;
+    return (key.mod & KMOD_ALT) != 0;
+}
+
 // The exact 32-bit mode of that size on the window's display, if there is one.
 bool findExactMode(int width, int height, SDL_DisplayMode* found)
 {
@@ -113,7 +141,10 @@ uint32_t platformTicks() { return SDL_GetTicks(); }
 
 void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
-int platformLastError() { return errno; }
+// SDL reports its failures in words only; errno at that point belongs to whatever last set it.
+int platformLastError() { return 0; }
+
+const char* platformLastErrorText() { return failureText; }
 
 void platformErrorBox(const char* caption, const char* text)
 {
@@ -146,8 +177,16 @@ void platformScreenSize(int* width, int* height)
 
 PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
 {
-    if (!startVideo())
+    clearFailure();
+    if (!startVideo()) {
+        recordFailure();
         return PlatformWindowResult::classFailed;
+    }
+    // No OpenGL on this display at all (no GLX, no driver): the context is what fails.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        recordFailure();
+        return PlatformWindowResult::contextFailed;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -167,8 +206,10 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
             // window manager is there to honour the full-screen request.
             int screenW = 0, screenH = 0;
             platformScreenSize(&screenW, &screenH);
+            // Hidden until we know whether the picture can be scaled.
             window = SDL_CreateWindow("crap", 0, 0, screenW > 0 ? screenW : width, screenH > 0 ? screenH : height,
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                                          SDL_WINDOW_HIDDEN);
             scaled = true;
         }
     } else {
@@ -179,10 +220,18 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         const int top = (screenH - height) >> 1;
         window = SDL_CreateWindow("crap", left, top, width, height, SDL_WINDOW_OPENGL);
     }
-    if (!window)
-        return PlatformWindowResult::classFailed;
+    if (!window) {
+        recordFailure();
+        // No GL visual is a context failure; no window even without GL is a window failure.
+        SDL_Window* plain = SDL_CreateWindow("crap", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        if (!plain)
+            return PlatformWindowResult::classFailed;
+        SDL_DestroyWindow(plain);
+        return PlatformWindowResult::contextFailed;
+    }
     glContext = SDL_GL_CreateContext(window);
     if (!glContext || SDL_GL_MakeCurrent(window, glContext) != 0) {
+        recordFailure();
         SDL_DestroyWindow(window);
         window = nullptr;
         return PlatformWindowResult::contextFailed;
@@ -191,8 +240,13 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
         // Only worth the detour when the screen really differs from the chosen size.
-        if ((drawableW != width || drawableH != height) && !createScaleFramebuffer(width, height))
+        if ((drawableW != width || drawableH != height) && !createScaleFramebuffer(width, height)) {
+            // Unscaled, the window is what the Windows program opens: width x height at (0, 0).
             std::fprintf(stderr, "qorvelint: cannot scale the picture; drawing it unscaled\n");
+            SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowSize(window, width, height);
+            SDL_SetWindowPosition(window, 0, 0);
+        }
     }
     pictureWidth = width;
     pictureHeight = height;
@@ -213,10 +267,28 @@ void platformSwapBuffers()
     if (scaleFramebuffer) {
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+        // As large as fits with the picture's own shape, centred.
+        int outW = drawableW, outH = drawableH;
+        if (int64_t(drawableW) * pictureHeight > int64_t(drawableH) * pictureWidth)
+            outW = static_cast<int>(int64_t(pictureWidth) * drawableH / pictureHeight);
+        else
+            outH = static_cast<int>(int64_t(pictureHeight) * drawableW / pictureWidth);
+        const int left = (drawableW - outW) / 2;
+        const int top = (drawableH - outH) / 2;
+        const int bottom = drawableH - top - outH; // GL counts rows from the bottom
         bindFramebuffer(GL_READ_FRAMEBUFFER, scaleFramebuffer);
         bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        blitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, drawableW, drawableH, GL_COLOR_BUFFER_BIT,
-                        GL_LINEAR);
+        // The show's clear colour, masks and scissor stay as it left them.
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        if (outW != drawableW || outH != drawableH) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        blitFramebuffer(0, 0, pictureWidth, pictureHeight, left, bottom, left + outW, bottom + outH,
+                        GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glPopAttrib();
         SDL_GL_SwapWindow(window);
         // The show keeps drawing over its own last picture, which lives on in the framebuffer.
         bindFramebuffer(GL_FRAMEBUFFER, scaleFramebuffer);
@@ -232,7 +304,7 @@ PlatformEvent platformPollEvent()
         return PlatformEvent::none;
     switch (event.type) {
     case SDL_KEYDOWN:
-        return PlatformEvent::keyDown;
+        return isSystemKey(event.key.keysym) ? PlatformEvent::other : PlatformEvent::keyDown;
     case SDL_QUIT:
         return PlatformEvent::closeRequested;
     case SDL_WINDOWEVENT:
@@ -299,8 +371,11 @@ void audioCallback(void*, Uint8* out, int len)
 bool platformAudioOpen(uint32_t rate)
 {
     platformAudioClose();
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    clearFailure();
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        recordFailure();
         return false;
+    }
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(rate);
     want.format = AUDIO_S16SYS;
@@ -309,6 +384,8 @@ bool platformAudioOpen(uint32_t rate)
     want.callback = audioCallback;
     SDL_AudioSpec have{};
     audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audioDevice == 0)
+        recordFailure();
     return audioDevice != 0;
 }
 

@@ -1,28 +1,17 @@
-#include "feedback.h"
+#include "support/feedback.h"
 
 #include "platform/headless/headless.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-std::vector<FeedbackQuad> recordQuads(const std::function<void()>& draw)
+std::vector<FeedbackQuad> feedbackQuads(const std::function<void()>& draw)
 {
     std::vector<FeedbackQuad> quads;
-    if (!headlessInitGl(100, 100)) {
-        ADD_FAILURE() << "no headless GL";
-        return quads;
-    }
-    glViewport(0, 0, 100, 100);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    static std::vector<GLfloat> buffer(1 << 16);
+    static std::vector<GLfloat> buffer(1 << 18);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    glBegin(GL_QUADS);
     draw();
-    glEnd();
     const int n = glRenderMode(GL_RENDER);
     if (n < 0) {
         ADD_FAILURE() << "feedback buffer overflow";
@@ -40,7 +29,7 @@ std::vector<FeedbackQuad> recordQuads(const std::function<void()>& draw)
         std::vector<FeedbackVertex> polygon;
         for (int v = 0; v < count; ++v, i += 11) {
             const GLfloat* f = &buffer[size_t(i)];
-            polygon.push_back({f[0] / 50 - 1, f[1] / 50 - 1, f[2] * 2 - 1, f[7], f[8]});
+            polygon.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
         }
         polygons.push_back(polygon);
     }
@@ -55,6 +44,32 @@ std::vector<FeedbackQuad> recordQuads(const std::function<void()>& draw)
             ++p;
         } else {
             ADD_FAILURE() << "a polygon that is not part of a quad";
+        }
+    }
+    return quads;
+}
+
+std::vector<FeedbackQuad> recordQuads(const std::function<void()>& draw)
+{
+    if (!headlessInitGl(100, 100)) {
+        ADD_FAILURE() << "no headless GL";
+        return {};
+    }
+    glViewport(0, 0, 100, 100);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<FeedbackQuad> quads = feedbackQuads([&] {
+        glBegin(GL_QUADS);
+        draw();
+        glEnd();
+    });
+    for (FeedbackQuad& quad : quads) {
+        for (FeedbackVertex& v : quad) {
+            v.x = v.x / 50 - 1;
+            v.y = v.y / 50 - 1;
+            v.z = v.z * 2 - 1;
         }
     }
     return quads;
