@@ -1,6 +1,6 @@
 // The browser build end to end in headless Chromium (through the DevTools protocol):
 //  1. the settings form with the dialog's texts, order and defaults; Enter starts the show;
-//     the canvas at four show moments against the golden frames of the off-screen
+//     the loading screen and the canvas at four show moments against the golden frames of the off-screen
 //     renderer (PSNR >= 30 dB); the sound handed to Web Audio in its first 10 seconds
 //     against qorvelint-xm's rendering of the song, sample for sample; a key ends the show
 //     and the page says so;
@@ -68,11 +68,13 @@ async function dialogAndShow(url) {
     // at 60 frames a second.
     const moments = [[5.15, 'show_005.15s'], [20, 'show_020s'], [65, 'show_065s'], [126, 'show_126s']];
     const grabs = moments.map(([t]) => 7 + Math.round(t * 60));
+    // The sixth frame presented is the last loading frame (step 15 of 16).
+    const loadingFrame = 6;
     const browser = await launch();
     const page = browser.page;
     try {
         await page.send('Page.navigate', {
-            url: `${url}?clock=60&size=320x240&yield=fast&grab=${grabs.join(',')}&skip=7`,
+            url: `${url}?clock=60&size=320x240&yield=fast&grab=${loadingFrame},${grabs.join(',')}&skip=7`,
         });
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         const form = JSON.parse(await page.eval(readForm));
@@ -96,11 +98,18 @@ async function dialogAndShow(url) {
 
         const started = Date.now();
         fs.mkdirSync(framesDir, { recursive: true });
+        const readGrab = async (n, what) => {
+            await page.waitFor(`QV.grabs[${n}] !== undefined`, 300000, what);
+            const dataUrl = await page.eval(`QV.grabs[${n}]`);
+            return Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
+        };
+        const loading = await readGrab(loadingFrame, 'the loading screen');
+        fs.writeFileSync(path.join(framesDir, 'loading_15.png'), loading);
+        const loadingPsnr = psnr(decodePng(loading), decodePng(fs.readFileSync(path.join(root, 'tests', 'golden', 'loading_15.png'))));
+        check('the loading screen against loading_15.png', loadingPsnr >= 30, `PSNR ${loadingPsnr.toFixed(2)} dB`);
         for (let i = 0; i < grabs.length; ++i) {
             const [t, golden] = moments[i];
-            await page.waitFor(`QV.grabs[${grabs[i]}] !== undefined`, 300000, `show frame at ${t} s`);
-            const dataUrl = await page.eval(`QV.grabs[${grabs[i]}]`);
-            const png = Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
+            const png = await readGrab(grabs[i], `show frame at ${t} s`);
             fs.writeFileSync(path.join(framesDir, golden + '.png'), png);
             if (i === 0) {
                 const shot = await page.send('Page.captureScreenshot', { format: 'png' });
