@@ -186,6 +186,8 @@ void platformSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chr
 
 int platformLastError() { return errno; }
 
+const char* platformLastErrorText() { return ""; }
+
 void platformErrorBox(const char* caption, const char* text)
 {
     std::fprintf(stderr, "%s: %s", caption, text);

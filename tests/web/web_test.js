@@ -5,7 +5,8 @@
 //     against qorvelint-xm's rendering of the song, sample for sample; a key ends the show
 //     and the page says so;
 //  2. a window of another size chosen with the keyboard, full screen and sound off;
-//  3. Escape cancels: no canvas.
+//  3. Escape cancels: no canvas;
+//  4. without Web Audio, sound on stops the show with the sound card's error.
 // The show's clock is driven by a test hook (?clock=60: 1000/60 ms a frame), so the
 // moments are the exact frames the goldens show; away from them it leaps a second a frame
 // (?skip), which leaves the pictures as they are: the trails fade within a few frames and
@@ -221,6 +222,32 @@ async function cancelled(url) {
     await browser.close();
 }
 
+// A browser without Web Audio is a machine without a sound card: with sound chosen the
+// show stops with the sound card's message in the error box, and the page says so.
+async function noSoundCard(url) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await page.eval('window.AudioContext = undefined; true');
+        await press(page, 'Enter');
+        await page.waitFor(`document.querySelector('.qv-error') !== null`, 30000, 'the error box');
+        const box = await page.eval(`document.querySelector('.qv-error').innerText`);
+        await press(page, 'Enter'); // the box's OK has the focus
+        await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
+        await new Promise((r) => setTimeout(r, 300));
+        const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
+            line: document.getElementById('qv-status').textContent })`));
+        check('no Web Audio: the sound card error, then the page says the show stopped',
+            /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\.\s+This browser gives the page no Web Audio\./.test(box) &&
+            !s.canvas && s.line === 'The show stopped on an error.', JSON.stringify({ box, ...s }));
+    } catch (e) {
+        check('no-sound-card run', false, e.message);
+    }
+    await browser.close();
+}
+
 async function main() {
     if (!findChromium()) {
         console.log('web: skipped: no chromium to run the page in');
@@ -239,6 +266,7 @@ async function main() {
         await sound(url, wavFile);
         await windowedSilent(url);
         await cancelled(url);
+        await noSoundCard(url);
     } finally {
         server.kill();
     }

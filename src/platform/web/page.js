@@ -48,6 +48,7 @@ var QV = (function () {
         audioTap: null,     // Int16Array of the first seconds handed to Web Audio
         audioLate: 0,       // refreshes that came after the device had played on past them
         audioLongestGap: 0, // ms between two refreshes, at most
+        lastError: '',      // the browser's reason for the failure just reported
     };
 
     function $(id) { return document.getElementById(id); }
@@ -280,7 +281,21 @@ var QV = (function () {
         body.textContent = text;
         var ok = document.createElement('button');
         ok.textContent = 'OK';
-        ok.addEventListener('click', function () { box.remove(); wakeUp(); });
+        // A modal box: the show's keys wait, Enter, Space or Escape close it.
+        window.removeEventListener('keydown', onKeyDown, true);
+        function close() {
+            document.removeEventListener('keydown', onBoxKey, true);
+            box.remove();
+            wakeUp();
+        }
+        function onBoxKey(e) {
+            if (e.key === 'Enter' || e.key === 'Escape' || e.key === ' ') {
+                e.preventDefault();
+                close();
+            }
+        }
+        ok.addEventListener('click', close);
+        document.addEventListener('keydown', onBoxKey, true);
         box.appendChild(title);
         box.appendChild(body);
         box.appendChild(ok);
@@ -358,6 +373,9 @@ var QV = (function () {
         audio.prepare();
         var ctx = audio.context;
         if (!ctx || ctx.sampleRate !== rate || !ctx.audioWorklet) {
+            qv.lastError = !ctx ? 'This browser gives the page no Web Audio.'
+                : ctx.sampleRate !== rate ? 'Web Audio will not play at ' + rate + ' Hz.'
+                : 'Web Audio worklets need a secure page (https or localhost).';
             wakeUp(0);
             return;
         }
@@ -376,7 +394,10 @@ var QV = (function () {
             node.connect(ctx.destination);
             audio.node = node;
             wakeUp(1);
-        }, function () { wakeUp(0); });
+        }, function (e) {
+            qv.lastError = 'Web Audio would not load the player: ' + e;
+            wakeUp(0);
+        });
     };
 
     function ringBytesAt(from, to) {
@@ -439,8 +460,17 @@ var QV = (function () {
 
     // A fatal error or a cancelled dialog ends the program without a show to close.
     qv.onExit = function (code) {
-        if (qv.state === 'cancelled') status('Cancelled: no show.');
-        else if (qv.state !== 'ended' && qv.state !== 'error') status('The show has ended.');
+        if (qv.state === 'cancelled') {
+            status('Cancelled: no show.');
+            return;
+        }
+        if (qv.state === 'error') {
+            if ($('qv-canvas')) qv.closeCanvas();
+            qv.state = 'error';
+            status('The show stopped on an error.');
+            return;
+        }
+        if (qv.state !== 'ended') status('The show has ended.');
     };
 
     return qv;

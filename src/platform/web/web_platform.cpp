@@ -20,7 +20,6 @@
 #include <emscripten/fiber.h>
 #include <emscripten/html5.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +53,8 @@ EM_JS(void, qvYieldFrame, (int frameNumber), {
     return Asyncify.handleSleep(function(wakeUp) { QV.yieldFrame(frameNumber, wakeUp); });
 });
 EM_JS(int, qvTakeEvent, (), { return QV.takeEvent(); });
+EM_JS(void, qvSetLastError, (const char* text), { QV.lastError = UTF8ToString(text); });
+EM_JS(void, qvLastErrorText, (char* out, int size), { stringToUTF8(QV.lastError || "", out, size); });
 EM_JS(void, qvErrorBox, (const char* caption, const char* text), {
     return Asyncify.handleSleep(function(wakeUp) {
         QV.errorBox(UTF8ToString(caption), UTF8ToString(text), wakeUp);
@@ -150,7 +151,18 @@ void platformSleep(uint32_t milliseconds)
 
 // ---- errors and process -----------------------------------------------------------------
 
-int platformLastError() { return errno; }
+namespace {
+char lastErrorText[256];
+}
+
+// The browser has no error codes; what it has is a reason in words.
+int platformLastError() { return 0; }
+
+const char* platformLastErrorText()
+{
+    qvLastErrorText(lastErrorText, sizeof lastErrorText);
+    return lastErrorText;
+}
 
 void platformErrorBox(const char* caption, const char* text) { qvErrorBox(caption, text); }
 
@@ -201,10 +213,14 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
     attributes.preserveDrawingBuffer = true;
     attributes.majorVersion = 1;
     glContext = emscripten_webgl_create_context("#qv-canvas", &attributes);
-    if (glContext <= 0 || emscripten_webgl_make_context_current(glContext) != EMSCRIPTEN_RESULT_SUCCESS)
+    if (glContext <= 0 || emscripten_webgl_make_context_current(glContext) != EMSCRIPTEN_RESULT_SUCCESS) {
+        qvSetLastError("This browser gives the page no WebGL.");
         return PlatformWindowResult::contextFailed;
-    if (!gl11Init())
+    }
+    if (!gl11Init()) {
+        qvSetLastError("WebGL would not build the show's shaders.");
         return PlatformWindowResult::contextFailed;
+    }
     pictureWidth = width;
     pictureHeight = height;
     framesPresented = 0;
