@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 Sample emptySample = {};
@@ -22,6 +23,35 @@ constexpr int maxStoredSamples = 32;
 // Samples beyond an instrument's 16 slots, held only while their data is read past.
 std::vector<Sample*> extraSamples;
 std::vector<int> extraSampleOwner;
+
+// Why the last load failed. Each check records its reason where it fails; the callers only
+// pass the failure on.
+XmLoadStatus lastStatus = {XmStatus::ok, -1, -1, -1, 0};
+
+bool refuse(XmStatus status, uint32_t count = 0)
+{
+    lastStatus = {status, -1, -1, -1, count};
+    return false;
+}
+
+bool refusePattern(XmStatus status, int pattern, uint32_t count = 0)
+{
+    lastStatus = {status, pattern, -1, -1, count};
+    return false;
+}
+
+// Instruments are numbered from 1, as the cells name them; samples from 0 within theirs.
+bool refuseInstrument(XmStatus status, int instrumentIndex, uint32_t count = 0)
+{
+    lastStatus = {status, -1, instrumentIndex + 1, -1, count};
+    return false;
+}
+
+bool refuseSample(XmStatus status, int instrumentIndex, int sampleIndex)
+{
+    lastStatus = {status, -1, instrumentIndex + 1, sampleIndex, 0};
+    return false;
+}
 
 struct Reader {
     ModuleStream* stream;
@@ -100,13 +130,15 @@ bool readPatterns(Reader& in, Module* m, uint16_t storedPatterns, bool oldLayout
         in.u8();  // packing type
         const uint16_t rows = oldLayout && headerLength == 8 ? uint16_t(in.u8() + 1) : in.u16();
         const uint16_t packedSize = in.u16();
-        if (!in.ok || rows > maxRows)
-            return false;
+        if (!in.ok)
+            return refusePattern(XmStatus::patternEndsEarly, p);
+        if (rows > maxRows)
+            return refusePattern(XmStatus::tooManyRows, p, rows);
         Pattern& pattern = m->patterns[p];
         pattern.rows = rows;
         pattern.cells = static_cast<Cell*>(std::calloc(size_t(rows) * channels + 1, sizeof(Cell)));
         if (!pattern.cells)
-            return false;
+            return refuse(XmStatus::outOfMemory);
         if (packedSize == 0)
             continue;
         const size_t cellCount = size_t(rows) * channels;
@@ -132,7 +164,7 @@ bool readPatterns(Reader& in, Module* m, uint16_t storedPatterns, bool oldLayout
                 cell.parameter = in.u8();
             }
             if (!in.ok)
-                return false;
+                return refusePattern(XmStatus::patternEndsEarly, p);
             if (cell.note == 97)
                 cell.note = 0xFF;
             if (cell.instrument > 128)
@@ -143,7 +175,7 @@ bool readPatterns(Reader& in, Module* m, uint16_t storedPatterns, bool oldLayout
         m->patterns[p].rows = 64;
         m->patterns[p].cells = static_cast<Cell*>(std::calloc(size_t(64) * channels + 1, sizeof(Cell)));
         if (!m->patterns[p].cells)
-            return false;
+            return refuse(XmStatus::outOfMemory);
     }
     return true;
 }
@@ -200,10 +232,10 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
     int16_t* data = nullptr;
     if (m->sampleDataHook) {
         if (storedBytes > UINT32_MAX || storedBytes > INT32_MAX)
-            return false;
+            return refuseSample(XmStatus::sampleTooLarge, instrumentIndex, sampleIndex);
         data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
         if (!data)
-            return false;
+            return refuse(XmStatus::outOfMemory);
         m->sampleDataHook(data, static_cast<uint32_t>(storedBytes), s->bits, instrumentIndex, sampleIndex);
         in.skip(static_cast<int32_t>(storedBytes));
     } else {
@@ -216,16 +248,16 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
             const size_t at = stored.size();
             stored.resize(at + piece);
             if (!in.bytes(stored.data() + at, piece))
-                return false;
+                return refuseSample(XmStatus::sampleEndsEarly, instrumentIndex, sampleIndex);
             remaining -= piece;
         }
         // OXM files replace sample data by its decoded size and an Ogg Vorbis stream, which
         // this player does not decode: refuse them rather than play the stream as noise.
         if (stored.size() >= 8 && std::memcmp(stored.data() + 4, "OggS", 4) == 0)
-            return false;
+            return refuseSample(XmStatus::vorbisSample, instrumentIndex, sampleIndex);
         data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
         if (!data)
-            return false;
+            return refuse(XmStatus::outOfMemory);
         if (adpcm) {
             // A 16-entry table of 8-bit deltas, then two table indices per byte, low first.
             const auto* table = reinterpret_cast<const int8_t*>(stored.data());
@@ -285,9 +317,9 @@ bool readInstrumentHeader(Reader& in, Module* m, int i, bool& truncated)
         return true;
     }
     if (sampleCount > maxStoredSamples)
-        return false;
+        return refuseInstrument(XmStatus::tooManySamples, i, sampleCount);
     if (sampleCount == 0)
-        return in.seekTo(start + headerSize);
+        return in.seekTo(start + headerSize) || refuseInstrument(XmStatus::instrumentTooLong, i, headerSize);
     in.u32();  // sample header size: each is taken to be 40 bytes
     in.bytes(ins.sampleMap, sizeof ins.sampleMap);
     for (auto& point : ins.volumeEnvelope) {
@@ -314,19 +346,19 @@ bool readInstrumentHeader(Reader& in, Module* m, int i, bool& truncated)
     ins.vibratoRate = in.u8();
     ins.fadeout = static_cast<uint16_t>(in.u16() * 2);
     if (!in.ok)
-        return false;
+        return refuseInstrument(XmStatus::instrumentEndsEarly, i);
     sanitiseEnvelope(ins.volumeEnvelope, ins.volumePointCount, ins.volumeType, ins.volumeSustain,
                      ins.volumeLoopStart, ins.volumeLoopEnd);
     sanitiseEnvelope(ins.panningEnvelope, ins.panningPointCount, ins.panningType, ins.panningSustain,
                      ins.panningLoopStart, ins.panningLoopEnd);
     if (!in.seekTo(start + headerSize))
-        return false;
+        return refuseInstrument(XmStatus::instrumentTooLong, i, headerSize);
     // Trackers other than FastTracker store up to 32 samples; the slots hold 16, so the
     // rest are read past (their headers here, their data later) and never played.
     for (int j = 0; j < sampleCount; ++j) {
         auto* s = static_cast<Sample*>(std::calloc(1, sizeof(Sample)));
         if (!s)
-            return false;
+            return refuse(XmStatus::outOfMemory);
         if (j < maxSamplesPerInstrument) {
             ins.samples[j] = s;
             ins.sampleCount = j + 1;
@@ -335,7 +367,7 @@ bool readInstrumentHeader(Reader& in, Module* m, int i, bool& truncated)
             extraSampleOwner.push_back(i);
         }
         if (!readSampleHeader(in, s))
-            return false;
+            return refuseSample(XmStatus::sampleHeaderEndsEarly, i, j);
     }
     return true;
 }
@@ -347,11 +379,12 @@ bool readInstrumentData(Reader& in, Module* m, int i)
         if (!readSampleData(in, m, ins.samples[j], i, j))
             return false;
     // Data of samples beyond the 16 slots: consumed and dropped.
+    int j = maxSamplesPerInstrument;
     for (size_t k = 0; k < extraSamples.size(); ++k) {
         if (extraSampleOwner[k] != i)
             continue;
         Sample* s = extraSamples[k];
-        const bool ok = readSampleData(in, m, s, i, maxSamplesPerInstrument + int(k));
+        const bool ok = readSampleData(in, m, s, i, j++);
         std::free(s->data);
         s->data = nullptr;
         if (!ok)
@@ -377,7 +410,7 @@ bool parse(Module* m, ModuleStream* stream)
     char head[17];
     in.seekTo(0);
     if (!in.bytes(head, 17) || std::memcmp(head, signature, 17) != 0)
-        return false;
+        return refuse(XmStatus::notXm);
     m->tickHandler = playTick;
     m->initialGlobalVolume = 64;
     // Files older than version 0x0104 store every instrument header first, then the
@@ -397,14 +430,19 @@ bool parse(Module* m, ModuleStream* stream)
     m->defaultBpm = in.u16();
     in.bytes(m->orderTable, sizeof m->orderTable);
     if (!in.ok)
-        return false;
+        return refuse(XmStatus::headerEndsEarly);
     // The replayer has 32 channel records and 256 order entries; anything larger, and counts
     // beyond the format's limits, can only be damage.
-    if (m->channelCount > channelTableSize || m->songLength > maxSongLength || storedPatterns > maxPatterns ||
-        m->instrumentCount > maxInstruments)
-        return false;
+    if (m->channelCount > channelTableSize)
+        return refuse(XmStatus::tooManyChannels, m->channelCount);
+    if (m->songLength > maxSongLength)
+        return refuse(XmStatus::songTooLong, m->songLength);
+    if (storedPatterns > maxPatterns)
+        return refuse(XmStatus::tooManyPatterns, storedPatterns);
+    if (m->instrumentCount > maxInstruments)
+        return refuse(XmStatus::tooManyInstruments, m->instrumentCount);
     if (!in.seekTo(60 + int64_t(headerSize)))
-        return false;
+        return refuse(XmStatus::headerTooLong, headerSize);
     m->usedPatternCount = 0;
     for (int k = 0; k < m->songLength; ++k)
         m->usedPatternCount = std::max<int32_t>(m->usedPatternCount, m->orderTable[k] + 1);
@@ -412,16 +450,20 @@ bool parse(Module* m, ModuleStream* stream)
     m->patterns = static_cast<Pattern*>(std::calloc(size_t(m->patternCount) + 1, sizeof(Pattern)));
     m->instruments = static_cast<Instrument*>(std::calloc(size_t(m->instrumentCount) + 1, sizeof(Instrument)));
     if (!m->patterns || !m->instruments)
-        return false;
+        return refuse(XmStatus::outOfMemory);
     for (int i = 0; i < m->instrumentCount; ++i)
         for (auto& slot : m->instruments[i].samples)
             slot = &emptySample;
     bool truncated = false;
     if (oldLayout) {
-        for (int i = 0; i < m->instrumentCount && !truncated; ++i)
+        for (int i = 0; i < m->instrumentCount && !truncated; ++i) {
             if (!readInstrumentHeader(in, m, i, truncated))
                 return false;
-        if (truncated || !readPatterns(in, m, storedPatterns, true))
+            // Here the patterns and all sample data are still to come.
+            if (truncated)
+                return refuseInstrument(XmStatus::instrumentEndsEarly, i);
+        }
+        if (!readPatterns(in, m, storedPatterns, true))
             return false;
         for (int i = 0; i < m->instrumentCount; ++i)
             if (!readInstrumentData(in, m, i))
@@ -465,14 +507,18 @@ void releaseModule(Module* m)
 Module* loadModule(uint32_t name, SampleDataHook sampleDataHook)
 {
     auto* m = static_cast<Module*>(std::calloc(1, sizeof(Module)));
-    if (!m)
+    if (!m) {
+        refuse(XmStatus::outOfMemory);
         return nullptr;
+    }
     ModuleStream* stream = openStream(name);
     if (!stream) {
+        refuse(XmStatus::cannotOpen);
         std::free(m);
         return nullptr;
     }
     m->sampleDataHook = sampleDataHook;
+    lastStatus = {XmStatus::ok, -1, -1, -1, 0};
     const bool ok = parse(m, stream);
     dropExtraSamples();
     closeStream(stream);
@@ -482,6 +528,48 @@ Module* loadModule(uint32_t name, SampleDataHook sampleDataHook)
         return nullptr;
     }
     return m;
+}
+
+Module* loadModuleFromMemory(const uint8_t* data, size_t size)
+{
+    setMemorySong(data, size);
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    Module* m = loadModule(0, nullptr);
+    // Nothing may read the caller's bytes once they are gone.
+    setMemorySong(nullptr, 0);
+    return m;
+}
+
+XmLoadStatus lastLoadStatus() { return lastStatus; }
+
+std::string xmStatusText(const XmLoadStatus& status)
+{
+    const std::string count = std::to_string(status.count);
+    const std::string pattern = "pattern " + std::to_string(status.pattern);
+    const std::string instrument = "instrument " + std::to_string(status.instrument);
+    const std::string sample = "sample " + std::to_string(status.sample) + " of " + instrument;
+    switch (status.status) {
+    case XmStatus::ok: return "loaded";
+    case XmStatus::cannotOpen: return "cannot be opened";
+    case XmStatus::notXm: return "not an XM file";
+    case XmStatus::headerEndsEarly: return "the song header ends early";
+    case XmStatus::headerTooLong: return "song header size " + count + " reaches beyond 2 GiB";
+    case XmStatus::tooManyChannels: return count + " channels (at most 32)";
+    case XmStatus::songTooLong: return "song length " + count + " (at most 256)";
+    case XmStatus::tooManyPatterns: return count + " patterns (at most 256)";
+    case XmStatus::tooManyInstruments: return count + " instruments (at most 128)";
+    case XmStatus::patternEndsEarly: return pattern + " ends early";
+    case XmStatus::tooManyRows: return pattern + " has " + count + " rows (at most 256)";
+    case XmStatus::instrumentEndsEarly: return instrument + " ends early";
+    case XmStatus::instrumentTooLong: return instrument + ": header size " + count + " reaches beyond 2 GiB";
+    case XmStatus::tooManySamples: return instrument + " has " + count + " samples (at most 32)";
+    case XmStatus::sampleHeaderEndsEarly: return "the header of " + sample + " ends early";
+    case XmStatus::sampleEndsEarly: return sample + " ends early";
+    case XmStatus::sampleTooLarge: return sample + ": data size reaches beyond 2 GiB";
+    case XmStatus::vorbisSample: return sample + " is Ogg Vorbis (OXM), which is not supported";
+    case XmStatus::outOfMemory: return "not enough memory";
+    }
+    return "unknown error";
 }
 
 bool freeModule(Module* m)

@@ -24,11 +24,13 @@ void setPosition(Voice& v, uint64_t p)
 using Gains = double __attribute__((vector_size(16)));
 using Pair = float __attribute__((vector_size(8)));
 
+// The product and the sum stay double: one rounding per voice, when the sum is stored.
 inline void addFrame(float* out, double s, Gains gains)
 {
     Pair accumulated;
     std::memcpy(&accumulated, out, sizeof accumulated);
-    accumulated += __builtin_convertvector(gains * s, Pair);
+    const Gains sum = __builtin_convertvector(accumulated, Gains) + gains * s;
+    accumulated = __builtin_convertvector(sum, Pair);
     std::memcpy(out, &accumulated, sizeof accumulated);
 }
 
@@ -109,6 +111,49 @@ void mixRamp(Voice& v, float* out, int32_t frames, double& gainLeft, double& gai
         mixRampIn<false>(v, out, frames, gainLeft, gainRight, incLeft, incRight);
 }
 
+// Ping-pong at a boundary: the position mirrored about the boundary it reached (2 x end - p
+// - 2^-32, or 2 x start - p - 2^-32), then about the other one and back while it lies beyond
+// it, as often as the step carried it. In w = 2 x (p - start) + 1 every mirror image is
+// w -> -w or w -> 4L - w (L the loop length), so the result is w modulo 4L, folded back into
+// 0..2L: a fixed number of operations whatever the step.
+void reflect(Voice& v, const Sample& s)
+{
+    using Wide = __int128;
+    const Wide start = Wide(s.loopStart) << 32;
+    const Wide length = Wide(s.loopLength) << 32;
+    const bool forward = v.direction == 1;
+    // A backward step past frame 0 wraps the unsigned position: read it as signed.
+    const uint64_t raw = positionOf(v);
+    const Wide p = forward ? Wide(raw) : Wide(static_cast<int64_t>(raw));
+    const Wide w = 2 * (p - start) + 1;
+    Wide result;
+    int32_t direction;
+    if (forward ? w < 2 * length : w > 0) {
+        // Less than 2^-24 frames before the boundary still counts as reaching it (the frame
+        // count rounds to 0): one mirror image, just outside the boundary and moving away.
+        result = forward ? 4 * length - w : -w;
+        direction = forward ? 2 : 1;
+    } else {
+        const Wide period = 4 * length;
+        Wide folded = w % period;
+        if (folded < 0)
+            folded += period;
+        if (folded < 2 * length) {
+            result = folded;
+            direction = forward ? 1 : 2;
+        } else {
+            result = period - folded;
+            direction = forward ? 2 : 1;
+        }
+    }
+    Wide position = start + (result - 1) / 2;
+    // Only below a loop that starts at frame 0 is there no frame to stand on.
+    if (position < 0)
+        position = 0;
+    v.direction = direction;
+    setPosition(v, static_cast<uint64_t>(position));
+}
+
 // Follows the sample's loop at a boundary; false when the voice has stopped.
 bool crossBoundary(Voice& v)
 {
@@ -128,31 +173,7 @@ bool crossBoundary(Voice& v)
         return true;
     }
     if (s.loopMode == loopPingPong && s.loopLength > 0) {
-        int64_t p = static_cast<int64_t>(positionOf(v));
-        // A position just past a boundary needs one or two reflections; anything further
-        // out was never reached by stepping and is put back inside the loop.
-        for (int n = 0; n < 4; ++n) {
-            if (v.direction == 1) {
-                if (p < end && n > 0)
-                    break;
-                p = 2 * end - p - 1;
-                v.direction = 2;
-                if ((p >> 32) >= (start >> 32))
-                    break;
-            } else {
-                if (p >= start && n > 0)
-                    break;
-                p = 2 * start - p - 1;
-                v.direction = 1;
-                if ((p >> 32) < (end >> 32))
-                    break;
-            }
-        }
-        if (p < 0)
-            p = start;
-        if (p >= end)
-            p = end - 1;
-        setPosition(v, static_cast<uint64_t>(p));
+        reflect(v, s);
         return true;
     }
     v.sample = nullptr;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Module;
 
@@ -15,7 +16,8 @@ struct Module;
 //   setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek,
 //                   memorySourceTell);
 //   openOutput(44100) or "Couldn't initialize soundcard."; loadModule(0, nullptr) or
-//   "Couldn't load module."; ... startClock(); play(module); ... frame loop ...
+//   "Couldn't load module."; ... startClock(); play(module) or "Couldn't initialize
+//   soundcard."; ... frame loop ...
 //   freeModule(module); closeOutput();
 // Module source callbacks. sourceRead takes the handle last; the others take it first.
 using SourceOpenFn = void* (*)(uint32_t name);
@@ -43,9 +45,12 @@ using SampleDataHook = void (*)(void* buffer, uint32_t byteCount, int bits, int 
 // Opens the sound device for 16-bit stereo at the rate; false when a source callback is
 // unset, the rate is unusable or there is no device.
 bool openOutput(uint32_t rate);
-// Reads an XM song through the source callbacks; null when it cannot be read or is invalid.
+// Reads an XM song through the source callbacks; null when it cannot be read or is invalid
+// (lastLoadStatus says why).
 Module* loadModule(uint32_t name, SampleDataHook sampleDataHook);
 // Renders two seconds ahead, starts the device looping the ring and starts the thread.
+// False, with no thread running, when the play buffers cannot be allocated or the thread
+// cannot be started.
 bool play(Module* module);
 // Ends the streaming thread and releases the play buffers; the device keeps looping.
 bool stop(Module* module);
@@ -54,11 +59,53 @@ bool freeModule(Module* module);
 // Stops any playback, silences and closes the device, releases the ring.
 void closeOutput();
 
+// ---- why a load failed -----------------------------------------------------------------
+enum class XmStatus {
+    ok,
+    cannotOpen,             // the source could not be opened
+    notXm,                  // no "Extended Module: " signature
+    headerEndsEarly,        // the file ends inside the song header
+    headerTooLong,          // count: a song header size that no 32-bit offset reaches
+    tooManyChannels,        // count: above 32
+    songTooLong,            // count: above 256 orders
+    tooManyPatterns,        // count: above 256
+    tooManyInstruments,     // count: above 128
+    patternEndsEarly,       // pattern
+    tooManyRows,            // pattern, count: above 256
+    instrumentEndsEarly,    // instrument
+    instrumentTooLong,      // instrument, count: a header size that no 32-bit offset reaches
+    tooManySamples,         // instrument, count: above 32
+    sampleHeaderEndsEarly,  // instrument, sample
+    sampleEndsEarly,        // instrument, sample: its data
+    sampleTooLarge,         // instrument, sample: a data size that no 32-bit offset reaches
+    vorbisSample,           // instrument, sample: Ogg Vorbis data (OXM)
+    outOfMemory,
+};
+
+struct XmLoadStatus {
+    XmStatus status;
+    int32_t pattern;     // from 0, as the order table numbers them; -1 when none
+    int32_t instrument;  // from 1, as the cells number them; -1 when none
+    int32_t sample;      // from 0 within its instrument; -1 when none
+    uint32_t count;      // the count or size that was refused
+};
+
+// Why the last loadModule returned null; ok after one that loaded.
+XmLoadStatus lastLoadStatus();
+// The reason in a few words, for a person: "pattern 3 ends early", "40 channels (at most 32)".
+std::string xmStatusText(const XmLoadStatus& status);
+
+// ---- songs in memory (tools and tests) ------------------------------------------------
+// Loads a song from bytes through the in-memory source, whose callbacks it installs. The
+// bytes are read only during the call.
+Module* loadModuleFromMemory(const uint8_t* data, size_t size);
+
 // ---- offline rendering ----------------------------------------------------------------
 // The state openOutput sets, without a device (and without needing source callbacks).
 bool openOffline(uint32_t rate);
 // play without the pre-render, the device and the thread: renderBlock then gives the
-// blocks exactly as the streaming thread would have rendered them, in order.
+// blocks exactly as the streaming thread would have rendered them, in order. False when
+// the buffers cannot be allocated.
 bool startOffline(Module* module);
 // Renders the block at writeBlock into the ring and returns it (blockFrames stereo frames),
 // then moves writeBlock on; null when no module is playing.
@@ -151,6 +198,54 @@ struct Cell {
     uint8_t parameter;
 };
 
+// XM effect numbers: 0 to 9, then A = 10 ... X = 33.
+enum : uint8_t {
+    fxArpeggio = 0,
+    fxPortaUp = 1,
+    fxPortaDown = 2,
+    fxTonePorta = 3,
+    fxVibrato = 4,
+    fxTonePortaVolumeSlide = 5,
+    fxVibratoVolumeSlide = 6,
+    fxTremolo = 7,
+    fxSetPanning = 8,
+    fxSampleOffset = 9,
+    fxVolumeSlide = 10,
+    fxPositionJump = 11,
+    fxSetVolume = 12,
+    fxPatternBreak = 13,
+    fxExtended = 14,  // the E commands below, by the parameter's high nibble
+    fxSpeedTempo = 15,
+    fxGlobalVolume = 16,
+    fxGlobalVolumeSlide = 17,
+    fxKeyOff = 20,
+    fxEnvelopePosition = 21,
+    fxPanningSlide = 25,
+    fxMultiRetrig = 27,
+    fxTremor = 29,
+    fxExtraFinePorta = 33,  // X1y up, X2y down
+};
+
+// The E commands (effect 14), by the parameter's high nibble.
+enum : uint8_t {
+    exFinePortaUp = 1,
+    exFinePortaDown = 2,
+    exVibratoControl = 4,
+    exSetFinetune = 5,
+    exPatternLoop = 6,
+    exTremoloControl = 7,
+    exSetPanning = 8,
+    exRetrigger = 9,
+    exFineVolumeUp = 10,
+    exFineVolumeDown = 11,
+    exNoteCut = 12,
+    exNoteDelay = 13,
+    exPatternDelay = 14,
+};
+
+// The X commands (effect 33), by the parameter's high nibble.
+enum : uint8_t { xfExtraFineUp = 1, xfExtraFineDown = 2 };
+
 struct Pattern {
     int32_t rows;
     Cell* cells;  // rows x channelCount
@@ -183,6 +278,9 @@ struct Module {
     int32_t patternDelayTicks;
     int32_t nextRow;
     int32_t nextOrder;
+    // The row whose cells tick 0 read; its later ticks continue them even when E6y has
+    // already moved row back for the loop.
+    int32_t cellRow;
     void (*tickHandler)(Module*);
     SampleDataHook sampleDataHook;
 };
@@ -326,4 +424,9 @@ struct EnvelopeDefinition {
 };
 void stepEnvelope(Channel* channel, const EnvelopeState& state, const EnvelopeDefinition& definition,
                   uint8_t flag);
+// A 16.16 envelope value kept in 32 bits. Only an envelope position command before the first
+// point takes it outside 0..64; its course is kept, saturating only far beyond 32 bits.
+int32_t saturateEnvelope16(int64_t value16);
+// The 0..64 value an envelope hands on, from its 16.16 value.
+int32_t envelopeValue(int32_t value16);
 void updateVoice(Channel* channel, const Sample* sample, const Module* module);

@@ -65,12 +65,18 @@ void releaseRing()
 
 // play's steps up to the pre-render: state, channels, buffers. The ring is replaced, not
 // reused, so a device still looping the old one is handed the new one before it is freed.
+// Null, with nothing kept and no module current, when a buffer cannot be allocated.
 int16_t* prepare(Module* m)
 {
     resetPlayState(m);
-    current = m;
     auto* newRing = static_cast<int16_t*>(std::calloc(size_t(ringFrames) * 2, sizeof(int16_t)));
     accumulatorAllocation = std::calloc(size_t(ringFrames) * 2 * sizeof(float) + 256, 1);
+    if (!newRing || !accumulatorAllocation) {
+        std::free(newRing);
+        releaseAccumulator();
+        return nullptr;
+    }
+    current = m;
     const uintptr_t address = reinterpret_cast<uintptr_t>(accumulatorAllocation);
     accumulator = reinterpret_cast<float*>((address + 15) & ~uintptr_t(15));
     writeBlock = 0;
@@ -145,7 +151,10 @@ bool play(Module* m)
     if (!m)
         return false;
     stop(m);
+    // Without its buffers nothing could be rendered: no thread is started to wait for.
     int16_t* newRing = prepare(m);
+    if (!newRing)
+        return false;
     int16_t* oldRing = ring;
     ring = newRing;
     do
@@ -156,8 +165,13 @@ bool play(Module* m)
     stopRequested.store(false, std::memory_order_release);
     threadFinished.store(false, std::memory_order_release);
     thread = platformStartThread(streamingThread, nullptr);
-    if (!thread)
+    if (!thread) {
+        // The device would loop the same two seconds for ever.
         threadFinished.store(true, std::memory_order_release);
+        releaseAccumulator();
+        current = nullptr;
+        return false;
+    }
     return true;
 }
 
@@ -167,6 +181,8 @@ bool startOffline(Module* m)
         return false;
     stop(m);
     int16_t* newRing = prepare(m);
+    if (!newRing)
+        return false;
     releaseRing();
     ring = newRing;
     return true;

@@ -182,14 +182,19 @@ void stepEnvelope(Channel* c, const EnvelopeState& e, const EnvelopeDefinition& 
         *e.value16 = points[k].y * 65536;
         k += 1;
     } else if (k < n) {
-        // Bounded for every envelope the loader lets through; the clamp guards states
-        // that an envelope position command set outside the points.
-        *e.value16 = static_cast<int32_t>(std::clamp<int64_t>(int64_t(*e.value16) + *e.slope, 0, 64 * 65536));
+        *e.value16 = saturateEnvelope16(int64_t(*e.value16) + *e.slope);
     }
-    *e.value = *e.value16 >> 16;
+    *e.value = envelopeValue(*e.value16);
     *e.tick += 1;
     c->updateFlags |= flag;
 }
+
+int32_t saturateEnvelope16(int64_t value16)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value16, INT32_MIN, INT32_MAX));
+}
+
+int32_t envelopeValue(int32_t value16) { return std::clamp(value16 >> 16, 0, 64); }
 
 void updateVoice(Channel* c, const Sample* s, const Module* m)
 {

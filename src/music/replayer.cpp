@@ -139,11 +139,13 @@ void setEnvelopePosition(Channel& c, const Instrument* ins, int32_t xx)
     c.volEnvTick = xx;
     const int32_t dx = P[j + 1].x - P[j].x;
     c.volEnvSlope = dx == 0 ? 0 : ((P[j + 1].y - P[j].y) * 65536) / dx;
-    // Only a position before the segment's first point leaves the envelope's range.
+    // A position before the segment's first point starts below 0 (or above 64): the stored
+    // value follows the segment's course from there, and only what reaches the volume is
+    // held inside the envelope's range.
     const int64_t value16 = int64_t(xx - P[j].x) * c.volEnvSlope + int64_t(P[j].y) * 65536;
-    c.volEnvValue16 = static_cast<int32_t>(std::clamp<int64_t>(value16, 0, 64 * 65536));
+    c.volEnvValue16 = saturateEnvelope16(value16);
     c.volEnvPoint = j + 1;
-    c.volEnvValue = c.volEnvValue16 >> 16;
+    c.volEnvValue = envelopeValue(c.volEnvValue16);
 }
 
 void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, const Sample* s, bool& jumped,
@@ -153,49 +155,49 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
     const int32_t x = xx >> 4;
     const int32_t y = xx & 15;
     switch (cell.effect) {
-    case 1:
+    case fxPortaUp:
         if (xx)
             c.portaUpSpeed = xx;
         break;
-    case 2:
+    case fxPortaDown:
         if (xx)
             c.portaDownSpeed = xx;
         break;
-    case 3:
+    case fxTonePorta:
         if (xx)
             c.portaSpeed = xx;
         c.portaTarget = c.notePeriod;
         c.updateFlags &= ~(freqChanged | triggerNote);
         break;
-    case 4:
+    case fxVibrato:
         if (x)
             c.vibratoSpeed = static_cast<uint8_t>(x);
         if (y)
             c.vibratoDepth = static_cast<uint8_t>(y);
         vibrato(&c);
         break;
-    case 5:
+    case fxTonePortaVolumeSlide:
         c.portaTarget = c.notePeriod;
         if (xx)
             c.volumeSlide = xx;
         c.updateFlags &= ~(freqChanged | triggerNote);
         break;
-    case 6:
+    case fxVibratoVolumeSlide:
         if (xx)
             c.volumeSlide = xx;
         vibrato(&c);
         break;
-    case 7:
+    case fxTremolo:
         if (x)
             c.tremoloSpeed = static_cast<uint8_t>(x);
         if (y)
             c.tremoloDepth = static_cast<uint8_t>(y);
         break;
-    case 8:
+    case fxSetPanning:
         c.panning = xx;
         c.updateFlags |= panChanged;
         break;
-    case 9:
+    case fxSampleOffset:
         if (xx)
             c.sampleOffset = xx;
         if (uint64_t(c.sampleOffset) * 256 < uint64_t(s->loopStart) + s->loopLength) {
@@ -205,20 +207,20 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
             c.updateFlags |= resetPosition;
         }
         break;
-    case 10:
+    case fxVolumeSlide:
         if (xx)
             c.volumeSlide = xx;
         break;
-    case 11:
+    case fxPositionJump:
         m->nextOrder = xx >= m->songLength ? 0 : xx;
         m->nextRow = 0;
         jumped = true;
         break;
-    case 12:
+    case fxSetVolume:
         c.volume = xx;
         c.updateFlags |= volumeChanged;
         break;
-    case 13:
+    case fxPatternBreak:
         m->nextRow = 10 * x + y;
         if (m->nextRow > 63)
             m->nextRow = 0;
@@ -227,27 +229,27 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
         if (m->nextOrder >= m->songLength)
             m->nextOrder = 0;
         break;
-    case 14:
+    case fxExtended:
         switch (x) {
-        case 1:
+        case exFinePortaUp:
             if (y)
                 c.finePortaUp = static_cast<uint8_t>(y);
             c.period = bounded(int64_t(c.period) - 4 * c.finePortaUp);
             break;
-        case 2:
+        case exFinePortaDown:
             if (y)
                 c.finePortaDown = static_cast<uint8_t>(y);
             c.period = bounded(int64_t(c.period) + 4 * c.finePortaDown);
             break;
-        case 4:
+        case exVibratoControl:
             c.waveControl = static_cast<uint8_t>((c.waveControl & 0xF0) | y);
             break;
-        case 5:
+        case exSetFinetune:
             // The shared empty sample stays all zero.
             if (s != &emptySample)
                 const_cast<Sample*>(s)->finetune = static_cast<int8_t>(y);
             break;
-        case 6:
+        case exPatternLoop:
             if (y == 0) {
                 c.loopRow = m->row;
             } else {
@@ -256,81 +258,81 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
                     m->row = c.loopRow - 1;
             }
             break;
-        case 7:
+        case exTremoloControl:
             c.waveControl = static_cast<uint8_t>((c.waveControl & 0x0F) | y << 4);
             break;
-        case 8:
+        case exSetPanning:
             c.panning = y * 16;
             c.updateFlags |= panChanged;
             break;
-        case 10:
+        case exFineVolumeUp:
             if (y)
                 c.fineVolumeSlide = static_cast<uint8_t>(y);
             c.volume = std::min(c.volume + c.fineVolumeSlide, 64);
             c.updateFlags |= volumeChanged;
             break;
-        case 11:
+        case exFineVolumeDown:
             if (y)
                 c.fineVolumeSlide = static_cast<uint8_t>(y);
             c.volume = std::max(c.volume - c.fineVolumeSlide, 0);
             c.updateFlags |= volumeChanged;
             break;
-        case 13:
+        case exNoteDelay:
             c.period = savedPeriod;
             c.volume = savedVolume;
             c.panning = savedPanning;
             c.updateFlags &= ~(freqChanged | volumeChanged | panChanged | triggerNote);
             break;
-        case 14:
+        case exPatternDelay:
             m->patternDelayTicks = y * m->speed;
             break;
         default:
             break;
         }
         break;
-    case 15:
+    case fxSpeedTempo:
         if (xx < 0x20)
             m->speed = xx;
         else
             setBpm(m, xx);
         break;
-    case 16:
+    case fxGlobalVolume:
         m->globalVolume = std::min<int32_t>(xx, 64);
         c.updateFlags |= volumeChanged;
         break;
-    case 17:
+    case fxGlobalVolumeSlide:
         if (xx)
             m->globalVolumeSlide = xx;
         break;
-    case 21:
+    case fxEnvelopePosition:
         if (ins->volumeType & envelopeOn)
             setEnvelopePosition(c, ins, xx);
         break;
-    case 25:
+    case fxPanningSlide:
         if (xx) {
             c.panSlide = xx;
             c.updateFlags |= panChanged;
         }
         break;
-    case 27:
+    case fxMultiRetrig:
         if (xx) {
             c.retrigVolume = static_cast<uint8_t>(x);
             c.retrigInterval = static_cast<uint8_t>(y);
         }
         break;
-    case 29:
+    case fxTremor:
         if (xx) {
             c.tremorOn = static_cast<uint8_t>(x + 1);
             c.tremorOff = static_cast<uint8_t>(y + 1);
         }
         tremor(&c);
         break;
-    case 33:
-        if (x == 1) {
+    case fxExtraFinePorta:
+        if (x == xfExtraFineUp) {
             if (y)
                 c.extraFineUp = static_cast<uint8_t>(y);
             c.period = bounded(int64_t(c.period) - c.extraFineUp);
-        } else if (x == 2) {
+        } else if (x == xfExtraFineDown) {
             if (y)
                 c.extraFineDown = static_cast<uint8_t>(y);
             c.period = bounded(int64_t(c.period) + c.extraFineDown);
@@ -368,7 +370,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
     const int32_t x = xx >> 4;
     const int32_t y = xx & 15;
     switch (cell.effect) {
-    case 0:
+    case fxArpeggio:
         if (xx) {
             const int32_t phase = m->tick % 3;
             const int32_t k = phase == 0 ? 0 : phase == 1 ? x : y;
@@ -379,46 +381,46 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
             c.updateFlags |= freqChanged;
         }
         break;
-    case 1:
+    case fxPortaUp:
         c.period = std::max(c.period - 4 * c.portaUpSpeed, 56);
         c.updateFlags |= freqChanged;
         break;
-    case 2:
+    case fxPortaDown:
         c.period = bounded(int64_t(c.period) + 4 * c.portaDownSpeed);
         c.updateFlags |= freqChanged;
         break;
-    case 3:
+    case fxTonePorta:
         tonePortamento(&c);
         break;
-    case 4:
+    case fxVibrato:
         vibrato(&c);
         advanceVibrato(c);
         break;
-    case 5:
+    case fxTonePortaVolumeSlide:
         tonePortamento(&c);
         volumeSlide(c);
         break;
-    case 6:
+    case fxVibratoVolumeSlide:
         vibrato(&c);
         advanceVibrato(c);
         volumeSlide(c);
         break;
-    case 7:
+    case fxTremolo:
         tremolo(&c);
         break;
-    case 10:
+    case fxVolumeSlide:
         volumeSlide(c);
         break;
-    case 14:
-        if (x == 9) {
+    case fxExtended:
+        if (x == exRetrigger) {
             if (y != 0 && m->tick % y == 0)
                 c.updateFlags |= freqChanged | volumeChanged | triggerNote;
-        } else if (x == 12) {
+        } else if (x == exNoteCut) {
             if (m->tick == y) {
                 c.volume = 0;
                 c.updateFlags |= volumeChanged;
             }
-        } else if (x == 13) {
+        } else if (x == exNoteDelay) {
             if (m->tick == y) {
                 resetChannelFromSample(&c, s);
                 c.period = c.notePeriod;
@@ -431,7 +433,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
             }
         }
         break;
-    case 17: {
+    case fxGlobalVolumeSlide: {
         const int32_t gx = m->globalVolumeSlide >> 4;
         const int32_t gy = m->globalVolumeSlide & 15;
         if (gx)
@@ -440,7 +442,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
             m->globalVolume = std::max(m->globalVolume - gy, 0);
         break;
     }
-    case 25: {
+    case fxPanningSlide: {
         const int32_t px = c.panSlide >> 4;
         const int32_t py = c.panSlide & 15;
         if (px)
@@ -450,7 +452,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
         c.updateFlags |= panChanged;
         break;
     }
-    case 27:
+    case fxMultiRetrig:
         if (c.retrigInterval != 0 && m->tick % c.retrigInterval == 0) {
             if (c.retrigVolume != 0) {
                 c.volume = std::max(std::min(retrigVolume(c.retrigVolume, c.volume), 64), 0);
@@ -459,7 +461,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
             c.updateFlags |= triggerNote;
         }
         break;
-    case 29:
+    case fxTremor:
         tremor(&c);
         break;
     default:
@@ -490,6 +492,7 @@ void resetPlayState(Module* m)
     m->nextOrder = -1;
     m->speed = m->defaultSpeed;
     m->row = 0;
+    m->cellRow = 0;
     m->orderPosition = 0;
     m->tick = 0;
     m->patternDelayTicks = 0;
@@ -581,11 +584,12 @@ void processRow(Module* m)
     m->nextRow = -1;
     m->nextOrder = -1;
     bool jumped = false;
+    m->cellRow = m->row;
     const Cell* cells = rowCells(m, m->orderPosition, m->row);
     for (int32_t ch = 0; ch < m->channelCount; ++ch) {
         Channel& c = channels[ch];
         const Cell& cell = cells[ch];
-        const bool portamentoRow = cell.effect == 3 || cell.effect == 5;
+        const bool portamentoRow = cell.effect == fxTonePorta || cell.effect == fxTonePortaVolumeSlide;
         const bool hasNote = cell.note != 0 && cell.note != 0xFF;
         if (cell.instrument != 0 && !portamentoRow)
             c.instrumentIndex = static_cast<uint8_t>(cell.instrument - 1);
@@ -597,7 +601,7 @@ void processRow(Module* m)
         const int32_t savedPeriod = c.period;
         const int32_t savedVolume = c.volume;
         const int32_t savedPanning = c.panning;
-        if (c.lastEffect == 7 && cell.effect != 7)
+        if (c.lastEffect == fxTremolo && cell.effect != fxTremolo)
             c.volume += c.volumeOffset;
         c.lastEffect = cell.effect;
         c.volumeOffset = 0;
@@ -615,7 +619,7 @@ void processRow(Module* m)
             resetChannelFromSample(&c, s);
         if (cell.volume != 0)
             applyVolumeColumn(&c, cell.volume);
-        if (cell.note == 0xFF || cell.effect == 20)
+        if (cell.note == 0xFF || cell.effect == fxKeyOff)
             c.keyOff = 1;
         stepEnvelopesAndFade(c, ins, true);
         rowEffect(m, c, cell, ins, s, jumped, savedPeriod, savedVolume, savedPanning);
@@ -626,7 +630,7 @@ void processRow(Module* m)
 
 void processTick(Module* m)
 {
-    const Cell* cells = rowCells(m, m->orderPosition, m->row);
+    const Cell* cells = rowCells(m, m->orderPosition, m->cellRow);
     for (int32_t ch = 0; ch < m->channelCount; ++ch) {
         Channel& c = channels[ch];
         const Cell& cell = cells[ch];

@@ -8,7 +8,7 @@ const DialogTemplate settingsDialogTemplate = {
     "Qorvelint", 182, 162,
     0x80C808C2, // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_SYSMODAL
     0x80,       // WS_EX_TOOLWINDOW
-    "MS Sans Serif", 8,
+    "MS Sans Serif", 8, 400, false, 1,
 };
 
 const DialogControl settingsDialogControls[6] = {

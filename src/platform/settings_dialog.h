@@ -41,6 +41,9 @@ struct DialogTemplate {
     uint32_t exStyle;
     const char* fontName;
     int fontPoints;
+    int fontWeight;  // 400: normal
+    bool fontItalic;
+    int fontCharset; // 1: the system's default
 };
 
 extern const DialogTemplate settingsDialogTemplate;

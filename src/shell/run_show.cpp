@@ -59,8 +59,9 @@ int runShow()
     fadeFrame(0.33f);
     registerShowSchedule();
     startClock();
-    if (module)
-        play(module);
+    // Play buffers or a streaming thread that cannot be had end the show like a missing device.
+    if (module && !play(module))
+        fatalError("Couldn't initialize soundcard.");
 
     for (;;) {
         const float t = showTime();

@@ -11,9 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool opened = openOffline(44100);
     if (!opened)
         return 0;
-    setMemorySong(data, size);
-    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
-    Module* m = loadModule(0, nullptr);
+    Module* m = loadModuleFromMemory(data, size);
     if (!m)
         return 0;
     resetVoices();

@@ -1,9 +1,13 @@
 // The module source and the XM loader: what it builds from tiny files, and what it refuses.
-#include "xm_writer.h"
+#include "support/files.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
 
 namespace {
 int opens = 0;
@@ -233,49 +237,154 @@ TEST(XmLoader, EightBitDeltasAndOddSixteenBitLengths)
     freeModule(m);
 }
 
-TEST(XmLoader, RejectsDamage)
+namespace {
+void put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+// What loading the bytes says: the reason it was refused, or "loaded" (with a module).
+std::string verdict(const std::vector<uint8_t>& bytes)
+{
+    Module* m = loadXmBytes(bytes);
+    const std::string text = xmStatusText(lastLoadStatus());
+    if (m && lastLoadStatus().status != XmStatus::ok)
+        return "a module, yet " + text;
+    if (!m && lastLoadStatus().status == XmStatus::ok)
+        return "no module, yet ok";
+    freeModule(m);
+    return text;
+}
+}
+
+TEST(XmLoader, RefusesDamageAndSaysWhere)
+{
+    // Two patterns (64 and 4 rows of 2 channels), instrument 1 with one 16-frame sample,
+    // instrument 2 with a 16-frame and an 8-frame sample; every cell stored in 5 bytes.
     XmSong song;
-    song.instruments.push_back(simpleInstrument());
+    song.channels = 2;
+    song.orders = {0, 1};
+    song.patterns = {XmPattern{64, {}}, XmPattern{4, {}}};
+    song.instruments = {simpleInstrument(16), simpleInstrument(16)};
+    song.instruments[1].samples.push_back(simpleInstrument(8).samples[0]);
     const std::vector<uint8_t> good = writeXm(song);
-    Module* loaded = loadXmBytes(good);
-    ASSERT_NE(loaded, nullptr);
-    freeModule(loaded);
+    const size_t pattern1 = patternsStart + 9 + 64 * 2 * 5;
+    const size_t instrument1 = pattern1 + 9 + 4 * 2 * 5;
+    const size_t instrument2 = instrument1 + 263 + 40 + 16;
+    const size_t sampleHeaders2 = instrument2 + 263;
+    const size_t sampleData2 = sampleHeaders2 + 2 * 40;
+    ASSERT_EQ(good.size(), sampleData2 + 16 + 8);
+
+    using Damage = void (*)(std::vector<uint8_t>&, size_t);
     struct Case {
         const char* what;
-        size_t offset;
-        uint8_t value;
+        Damage damage;
+        size_t at;
+        std::string says;
     } const cases[] = {
-        {"lower-case m in the signature", 9, 'm'},
-        {"33 channels", 68, 33},
-        {"song length 257", 65, 1},
-        {"129 instruments", 73, 1},
-        {"300 rows", patternsStart + 6, 1},
-        {"33 samples in an instrument", patternsStart + 9 + 320 + 27, 33},
+        {"the file as written", [](std::vector<uint8_t>&, size_t) {}, 0, "loaded"},
+        {"a text file", [](std::vector<uint8_t>& b, size_t) { b.assign(300, 'x'); }, 0, "not an XM file"},
+        {"lower-case m in the signature", [](std::vector<uint8_t>& b, size_t at) { b[at] = 'm'; }, 9,
+         "not an XM file"},
+        {"cut inside the signature", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, 10, "not an XM file"},
+        {"cut inside the order table", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, 200,
+         "the song header ends early"},
+        {"40 channels", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 40); }, 68, "40 channels (at most 32)"},
+        {"song length 300", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 300); }, 64,
+         "song length 300 (at most 256)"},
+        {"257 patterns", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 257); }, 70,
+         "257 patterns (at most 256)"},
+        {"129 instruments", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 129); }, 72,
+         "129 instruments (at most 128)"},
+        {"song header size 2^31", [](std::vector<uint8_t>& b, size_t at) { put32(b, at, 0x80000000u); }, 60,
+         "song header size 2147483648 reaches beyond 2 GiB"},
+        {"cut inside pattern 0's header", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
+         patternsStart + 4, "pattern 0 ends early"},
+        {"cut inside pattern 1's cells", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, pattern1 + 20,
+         "pattern 1 ends early"},
+        {"pattern 1 with 300 rows", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 300); }, pattern1 + 5,
+         "pattern 1 has 300 rows (at most 256)"},
+        {"instrument 2 with 33 samples", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 33); },
+         instrument2 + 27, "instrument 2 has 33 samples (at most 32)"},
+        {"cut inside instrument 2's envelopes", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
+         instrument2 + 100, "instrument 2 ends early"},
+        {"instrument 2's header size near 2^31", [](std::vector<uint8_t>& b, size_t at) { put32(b, at, 0x7FFFFFF0u); },
+         instrument2, "instrument 2: header size 2147483632 reaches beyond 2 GiB"},
+        {"cut inside the header of sample 1 of instrument 2", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
+         sampleHeaders2 + 40 + 10, "the header of sample 1 of instrument 2 ends early"},
+        {"cut inside the data of sample 1 of instrument 2", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
+         sampleData2 + 16 + 7, "sample 1 of instrument 2 ends early"},
+        {"Ogg Vorbis data in sample 0 of instrument 2",
+         [](std::vector<uint8_t>& b, size_t at) { std::memcpy(b.data() + at, "OggS", 4); }, sampleData2 + 4,
+         "sample 0 of instrument 2 is Ogg Vorbis (OXM), which is not supported"},
+        // Trackers leave off trailing instruments, even in the middle of the first 29 bytes.
+        {"instrument 2 left off", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, instrument2, "loaded"},
+        {"instrument 2 cut before its sample count", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
+         instrument2 + 20, "loaded"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
-        if (c.offset == 65)
-            bytes[64] = 1;  // 257 = 0x0101
-        if (c.offset == 73)
-            bytes[72] = 129;
-        if (c.offset == patternsStart + 6)
-            bytes[patternsStart + 5] = 300 & 0xFF;
-        bytes[c.offset] = c.value;
-        EXPECT_EQ(loadXmBytes(bytes), nullptr) << c.what;
+        c.damage(bytes, c.at);
+        EXPECT_EQ(verdict(bytes), c.says) << c.what;
     }
-    // Cut anywhere inside the header, the patterns or the sample data.
-    for (size_t size : {size_t(10), size_t(70), patternsStart + 4, patternsStart + 100, good.size() - 1}) {
-        std::vector<uint8_t> cut(good.begin(), good.begin() + size);
-        EXPECT_EQ(loadXmBytes(cut), nullptr) << size;
-    }
+
+    // A sample the hook fills, whose stored size no 32-bit offset reaches.
+    std::vector<uint8_t> huge = good;
+    put32(huge, instrument1 + 263, 0x80000000u);
+    setMemorySong(huge.data(), huge.size());
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    EXPECT_EQ(loadModule(0, [](void*, uint32_t, int, int, int) {}), nullptr);
+    EXPECT_EQ(xmStatusText(lastLoadStatus()), "sample 0 of instrument 1: data size reaches beyond 2 GiB");
+
     // A failed open is a failed load.
     opens = 0;
     setModuleSource([](uint32_t) -> void* { ++opens; return nullptr; }, memorySourceClose, memorySourceRead,
                     memorySourceSeek, memorySourceTell);
     EXPECT_EQ(loadModule(0, nullptr), nullptr);
     EXPECT_EQ(opens, 1);
+    EXPECT_EQ(lastLoadStatus().status, XmStatus::cannotOpen);
+    EXPECT_EQ(xmStatusText(lastLoadStatus()), "cannot be opened");
     setModuleSource(countingOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+}
+
+TEST(XmLoader, DamagedCorpusFilesSayWhyTheyAreRefused)
+{
+    // Read by hand: load_xm_orders_mismatch.xm is 187 bytes, the order table alone ends at
+    // 336; the instrument of load_xm_invalid_instsize.xm has 33 of its 243 bytes; pattern 0 of
+    // load_xm_invalid_pattern_length.xm decodes into 137 bytes, and the header after them
+    // gives 33538 rows; the .oxm files carry "OggS" four bytes into the sample named.
+    const std::pair<const char*, const char*> expected[] = {
+        {"load_xm_invalid_comment_length.xm", "loaded"},
+        {"load_xm_invalid_instsize.xm", "instrument 1 ends early"},
+        {"load_xm_invalid_pattern_length.xm", "pattern 1 has 33538 rows (at most 256)"},
+        {"load_xm_orders_mismatch.xm", "the song header ends early"},
+        {"load_xm_vorbis_crash.oxm", "loaded"},
+        {"load_xm_vorbis_crash2.oxm", "loaded"},
+        {"load_xm_vorbis_crash3.oxm", "sample 1 of instrument 1 is Ogg Vorbis (OXM), which is not supported"},
+        {"load_xm_vorbis_crash4.oxm", "sample 1 of instrument 1 is Ogg Vorbis (OXM), which is not supported"},
+        {"load_xm_vorbis_leak.oxm", "loaded"},
+        {"load_xm_vorbis_truncated.oxm", "loaded"},
+        {"load_xm_vorbis_truncated2.oxm", "sample 0 of instrument 1 is Ogg Vorbis (OXM), which is not supported"},
+        {"load_xm_vorbis_truncated3.oxm", "loaded"},
+        {"load_xm_vorbis_truncated4.oxm", "loaded"},
+        {"load_xm_zero_samples.xm", "loaded"},
+        {"play_xm_bad_env_sustain.xm", "loaded"},
+        {"play_xm_bad_instrument.xm", "loaded"},
+        {"play_xm_vol_env_clamp.xm", "loaded"},
+    };
+    const auto files = corpusFiles("xm/malformed", {".xm", ".oxm"});
+    ASSERT_EQ(files.size(), std::size(expected));
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_EQ(files[i].filename().string(), expected[i].first);
+        EXPECT_EQ(verdict(readFile(files[i])), expected[i].second) << expected[i].first;
+    }
 }
 
 TEST(XmLoader, TrailingInstrumentsMissingLeavesThemEmpty)

@@ -1,5 +1,5 @@
 // The mixer on hand-set voices: loops, ramps, stopping, panning, and what is never mixed.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,29 @@ TEST_F(MixerTest, UnloopedSampleAtFullGainThenStops)
     EXPECT_EQ(voices[0].position, 0u);
 }
 
+TEST_F(MixerTest, EachVoiceAddsIntoTheFloatWithOneRounding)
+{
+    // Voice 0 plays 28894 at gain 225, voice 1 plays -14158 at gain 56, into one frame.
+    // By hand, with 1/255 as the float 0.003921568859368563:
+    //   28894 x 225 x 0.003921568859... = 25494.70739008..., stored as 25494.70703125;
+    //   25494.70703125 - 14158 x 56 x 0.003921568859... = 25494.70703125 - 3109.20802701...
+    //   = 22385.49900423..., stored as 22385.498046875, which converts to 22385.
+    // Rounding each product to a float first would store 22385.5 and give 22386.
+    constantSample(4, 28894, loopForward, 0, 4);
+    Sample first = sample;
+    std::vector<int16_t> firstData = data;
+    first.data = firstData.data();
+    constantSample(4, -14158, loopForward, 0, 4);
+    steadyVoice(0, 225, 0).sample = &first;
+    steadyVoice(1, 56, 0);
+    std::vector<float> out(2 * 1, 0.0f);
+    mixVoices(out.data(), 1);
+    EXPECT_EQ(out[0], 22385.498046875f);
+    int16_t pcm[2] = {};
+    convertToPcm16(pcm, out.data(), 1);
+    EXPECT_EQ(pcm[0], 22385);
+}
+
 TEST_F(MixerTest, NothingHappensForEmptyCountsNullSamplesAndHighVoices)
 {
     constantSample(100, 1000, loopForward, 0, 100);
@@ -123,6 +146,50 @@ TEST_F(MixerTest, PingPongReflectsAtTheLoopEnd)
     EXPECT_EQ(v.direction, 1);
     EXPECT_EQ(v.position, 100u);
     EXPECT_EQ(v.positionFraction, 0x3FFFFFFFu);
+}
+
+TEST_F(MixerTest, PingPongReflectsAsOftenAsTheStepCarriedIt)
+{
+    // One frame each; the step carries the voice past the boundary, and the mirror images
+    // about the end (2 x end - p - 2^-32) and the start (2 x start - p - 2^-32) alternate
+    // until the position lies inside the loop. Worked by hand:
+    struct Case {
+        const char* what;
+        uint32_t loopStart, loopLength;
+        uint32_t position, fraction;
+        int32_t direction;
+        uint32_t step, stepFraction;
+        uint32_t wantPosition, wantFraction;
+        int32_t wantDirection;
+    } const cases[] = {
+        // 15 -> 7-u -> 13 -> 9-u -> 11 -> 11-u: five reflections, backward.
+        {"loop 10..11, forward by 5", 10, 1, 10, 0, 1, 5, 0, 10, 0xFFFFFFFFu, 2},
+        // 16 -> 6-u -> 14 -> 8-u -> 12 -> 10-u -> 10: six reflections, forward.
+        {"loop 10..11, forward by 6", 10, 1, 10, 0, 1, 6, 0, 10, 0, 1},
+        // 5.5 -> 14.5-u -> 7.5 -> 12.5-u -> 9.5 -> 10.5-u: five reflections, forward.
+        {"loop 10..11, backward by 5", 10, 1, 10, 0x80000000u, 2, 5, 0, 10, 0x7FFFFFFFu, 1},
+        // 302.75 is 202.75 past the start: 33 round trips of 6 frames and 4.75 more, so
+        // 1.75 back from the end (101.25, less one unit per pair of reflections and one for
+        // the last); 67 reflections, an odd number: backward.
+        {"loop 100..103, forward by 200.25", 100, 3, 102, 0x80000000u, 1, 200, 0x40000000u, 101, 0x3FFFFFFFu, 2},
+        // Within 2^-24 frames of the end the frame count is 0: one reflection, to 100 units
+        // less one past the end, then one frame backward.
+        {"a hair before the end", 10, 40, 49, 0xFFFFFF9Cu, 1, 1, 0, 49, 99, 2},
+    };
+    for (const Case& c : cases) {
+        rampSample(400, loopPingPong, c.loopStart, c.loopLength);
+        Voice& v = steadyVoice(0, 255, 0);
+        v.position = c.position;
+        v.positionFraction = c.fraction;
+        v.direction = c.direction;
+        v.step = c.step;
+        v.stepFraction = c.stepFraction;
+        std::vector<float> out(2 * 1, 0.0f);
+        mixVoices(out.data(), 1);
+        EXPECT_EQ(v.position, c.wantPosition) << c.what;
+        EXPECT_EQ(v.positionFraction, c.wantFraction) << c.what;
+        EXPECT_EQ(v.direction, c.wantDirection) << c.what;
+    }
 }
 
 TEST_F(MixerTest, PositionsOnTheWrongSideNeverReadOutside)
@@ -186,13 +253,49 @@ TEST_F(MixerTest, TargetChangeMidRampRestartsFromTheGainReached)
 
 TEST_F(MixerTest, PanningPutsTheVoiceIntoOneSide)
 {
+    // The channel's panning and panning envelope through the voice update into the mix, with
+    // every volume input at its maximum: final volume 127. Final pan = pan + ((128 - |pan -
+    // 128|) / 32) x (envelope - 32), held to 0..255; left = 127 x pan / 255, right = 127 x
+    // (255 - pan) / 255; each side adds 5000 x its gain x 0.003921569.
+    struct Case {
+        int32_t panning, envelope;
+        int32_t left, right;
+    } const cases[] = {
+        {0, 32, 0, 127},    {128, 32, 63, 63},  {255, 32, 127, 0},  // 32: no envelope shift
+        {0, 64, 0, 127},                                           // (128 - 128) / 32 = 0
+        {128, 64, 127, 0},                                         // 128 + 4 x 32, held to 255
+        {128, 0, 0, 127},                                          // 128 - 4 x 32
+        {255, 0, 127, 0},                                          // (128 - 127) / 32 = 0
+        {64, 48, 47, 79},                                          // 64 + 2 x 16 = 96
+    };
     constantSample(100, 5000, loopForward, 0, 100);
-    steadyVoice(0, 64, 0);  // panning 255: volumeLeft = volume, volumeRight = 0
-    std::vector<float> out(2 * 10, 0.0f);
-    mixVoices(out.data(), 10);
-    for (int k = 0; k < 10; ++k) {
-        EXPECT_GT(out[2 * k], 0.0f);
-        EXPECT_EQ(out[2 * k + 1], 0.0f);
+    Module m{};
+    m.globalVolume = 64;
+    m.flags = 1;
+    for (const Case& k : cases) {
+        Voice& v = steadyVoice(0, 0, 0);
+        Channel c{};
+        c.voice = &v;
+        c.period = 7680 - 64 * 48;
+        c.volume = 64;
+        c.volEnvValue = 64;
+        c.fadeoutVolume = 65536;
+        c.panning = k.panning;
+        c.panEnvValue = k.envelope;
+        c.updateFlags = volumeChanged | panChanged | freqChanged;
+        updateVoice(&c, &sample, &m);
+        EXPECT_EQ(v.volume, 127);
+        EXPECT_EQ(v.volumeLeft, k.left) << k.panning << " " << k.envelope;
+        EXPECT_EQ(v.volumeRight, k.right) << k.panning << " " << k.envelope;
+        // As after a finished ramp, so the frame shows the gains themselves.
+        v.currentLeft = v.volumeLeft * 256;
+        v.currentRight = v.volumeRight * 256;
+        v.rampTargetLeft = v.volumeLeft;
+        v.rampTargetRight = v.volumeRight;
+        std::vector<float> out(2 * 1, 0.0f);
+        mixVoices(out.data(), 1);
+        EXPECT_EQ(out[0], float(5000 * (k.left * double(unity)))) << k.panning << " " << k.envelope;
+        EXPECT_EQ(out[1], float(5000 * (k.right * double(unity)))) << k.panning << " " << k.envelope;
     }
 }
 

@@ -1,14 +1,30 @@
 // The render step and the streaming thread on the headless sound device, whose play
 // position only moves when the test says so.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 #include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+// Whether a sanitizer's allocator stands in for the C library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+#ifndef QV_SANITIZED
+#define QV_SANITIZED 0
+#endif
 
 namespace {
 std::vector<int> tickFrames;
@@ -198,4 +214,50 @@ TEST_F(OutputTest, DevicePositionWrapAroundKeepsTheRingPosition)
     EXPECT_EQ(playingBlockFor(frames * 4), int((frames % 88400) / 884));
     EXPECT_NE(playingBlockFor(frames * 4), 3);  // what the wrapped count alone would give
     EXPECT_TRUE(freeModule(m));
+}
+
+namespace {
+// Leaves the process room for this many more bytes of address space than it has now.
+void limitAddressSpace(size_t room)
+{
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+    const rlimit both{limit, limit};
+    setrlimit(RLIMIT_AS, &both);
+}
+
+[[noreturn]] void playWithNoRoomForItsBuffers()
+{
+    headlessSetAudioAvailable(true);
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    openOutput(44100);
+    Module* m = loadXmBytes(writeXm(busySong()));
+    // The ring and the accumulator need about 1 MB; a thread's stack needs more still.
+    limitAddressSpace(128 * 1024);
+    alarm(20);  // a stop that never returns ends this process by a signal
+    const bool played = play(m);
+    headlessAdvanceAudio(884 * 4 * 10);  // the device moves on
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool stopped = stop(m);
+    std::fprintf(stderr, "play=%s stop=%s device=%s rendered=%u\n", played ? "true" : "false",
+                 stopped ? "true" : "false", headlessAudioRing(nullptr) ? "looping" : "idle",
+                 blocksRendered.load());
+    std::_Exit(0);
+}
+}
+
+TEST_F(OutputTest, PlayFailsWithoutRoomForItsBuffersAndStartsNothing)
+{
+#if QV_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocators end the process instead of returning null";
+#endif
+    // A fresh process: memory freed by earlier tests must not hold the buffers' room.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playWithNoRoomForItsBuffers(), ::testing::ExitedWithCode(0),
+                "play=false stop=true device=idle rendered=0\n");
 }

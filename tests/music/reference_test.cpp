@@ -2,7 +2,7 @@
 // libxmp's xmp (an outside reference only): the same length through the order list, no
 // clipping where xmp's render does not clip, and silence exactly where xmp's is silent.
 #include "support/files.h"
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,8 +77,10 @@ TEST(SongRenders, AgreeWithLibxmpOnLengthClippingAndSilence)
 {
     if (std::system("command -v xmp >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xmp is not installed";
-    const std::string ours = testing::TempDir() + "qv_reference_ours.wav";
-    const std::string theirs = testing::TempDir() + "qv_reference_xmp.wav";
+    // Named by process: other checkouts on the machine may run this test at the same time.
+    const std::string prefix = testing::TempDir() + "qv_reference_" + std::to_string(getpid());
+    const std::string ours = prefix + "_ours.wav";
+    const std::string theirs = prefix + "_xmp.wav";
     for (const fs::path& path : corpusFiles("xm/songs", {".xm"})) {
         const std::string song = path.string();
         ASSERT_EQ(std::system(("'" + std::string(QV_BIN_DIR) + "/qorvelint-xm' '" + song + "' --wav '" + ours +

@@ -1,7 +1,7 @@
 // The replayer tick by tick on tiny modules written here: row and tick effects, positions,
 // envelopes, voice pairing. Each test plays its module with playTick and reads the channel,
 // the voices and the module's position between ticks.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct ReplayerTest : ::testing::Test {
         if (m)
             freeModule(m);
     }
-    Cell& at(int row, int channel = 0, int pattern = 0) { return song.cell(pattern, row, channel); }
+    XmCell& at(int row, int channel = 0, int pattern = 0) { return song.cell(pattern, row, channel); }
     void start()
     {
         ASSERT_TRUE(openOffline(44100));
@@ -39,19 +39,25 @@ struct ReplayerTest : ::testing::Test {
         playTick(m);
         return rowStart ? m->row : -1;
     }
-    // The rows started over the next n ticks, as "order:row".
+    // The row the next tick starts as order x 100 + row, before a pattern loop can move the
+    // row counter; -1 when the next tick is not a row start.
+    int rowAboutToStart() const
+    {
+        if (m->tick != 0)
+            return -1;
+        const int order = m->nextOrder >= 0 ? m->nextOrder : m->orderPosition;
+        int row = m->nextRow >= 0 ? m->nextRow : m->row;
+        if (row >= m->patterns[m->orderTable[order]].rows)
+            row = 0;
+        return order * 100 + row;
+    }
+    // The rows started over the next n ticks.
     std::vector<int> rowsOver(int ticks)
     {
         std::vector<int> rows;
         for (int i = 0; i < ticks; ++i) {
-            if (m->tick == 0) {
-                // The row this tick starts, before a pattern loop can move the row counter.
-                const int order = m->nextOrder >= 0 ? m->nextOrder : m->orderPosition;
-                int row = m->nextRow >= 0 ? m->nextRow : m->row;
-                if (row >= m->patterns[m->orderTable[order]].rows)
-                    row = 0;
-                rows.push_back(order * 100 + row);
-            }
+            if (rowAboutToStart() >= 0)
+                rows.push_back(rowAboutToStart());
             playTick(m);
         }
         return rows;
@@ -108,6 +114,28 @@ TEST_F(ReplayerTest, PatternLoopPlaysItsRowsFourTimes)
     EXPECT_EQ(rows, expected);
 }
 
+TEST_F(ReplayerTest, LoopEndRowKeepsItsOwnCellsAfterTheJumpBack)
+{
+    song.speed = 4;
+    at(0) = {C4, 1, 0, 0, 0};        // volume 64
+    at(1) = {0, 0, 0, 14, 0x60};     // loop start
+    at(2) = {0, 0, 0x62, 14, 0x61};  // slide down 2 on every tick, and loop back once
+    start();
+    std::vector<int> rows, volumes;
+    for (int t = 0; t < 4 * 6; ++t) {
+        if (rowAboutToStart() >= 0)
+            rows.push_back(rowAboutToStart());
+        tick();
+        volumes.push_back(ch().volume);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 1, 2, 3}));
+    // By the row's own cell, row 2 slides on all four ticks of both passes: 62 60 58 56,
+    // then 54 52 50 48; in between row 1 holds 56.
+    const std::vector<int> expected = {64, 64, 64, 64, 64, 64, 64, 64, 62, 60, 58, 56,
+                                       56, 56, 56, 56, 54, 52, 50, 48, 48, 48, 48, 48};
+    EXPECT_EQ(volumes, expected);
+}
+
 TEST_F(ReplayerTest, JumpsAndBreaks)
 {
     song.orders = {0, 1, 2};
@@ -159,8 +187,9 @@ TEST_F(ReplayerTest, ArpeggioAddsSemitonesByTick)
         frequencies.push_back(voices[0].frequency);
     }
     EXPECT_EQ(offsets, (std::vector<int>{0, 256, 448, 0, 256, 448}));
-    EXPECT_EQ(frequencies[0], 8363);
-    EXPECT_EQ(frequencies[1], frequencyFor(m, 4608, 256));
+    // trunc(2^((4608 - 4608 + offset) x 0.0013020834f) x 8363): 2^0 x 8363 = 8363,
+    // 2^0.33333334 x 8363 = 10536.72, 2^0.58333335 x 8363 = 12530.34.
+    EXPECT_EQ(frequencies, (std::vector<int>{8363, 10536, 12530, 8363, 10536, 12530}));
 }
 
 TEST_F(ReplayerTest, AmigaArpeggioUsesPeriodDifferences)
@@ -267,9 +296,9 @@ TEST_F(ReplayerTest, VolumeEffects)
     song.speed = 2;
     at(0) = {C4, 1, 0, 12, 0x70};   // C70: stored as it is
     at(1) = {0, 0, 0, 10, 0x10};    // A10: slides up, capped at 64
-    at(2) = {0, 0, 0, 7, 0x4F};     // tremolo
-    at(3) = {0, 0, 0, 0, 0};        // the tremolo's last offset stays in the volume
-    at(4) = {0, 0, 0, 16, 0x50};    // G50: global volume capped at 64
+    at(2) = {0, 0, 0x30, 7, 0x4F};  // volume 32; tremolo speed 4, depth 15: position 0 on tick 1
+    at(3) = {0, 0, 0, 7, 0x00};     // the same tremolo: position 4 on tick 1
+    at(4) = {0, 0, 0, 16, 0x50};    // no tremolo: its last offset stays; G50: capped at 64
     at(5) = {0, 0, 0, 17, 0x00};    // H00 before any H: memory 0, nothing changes
     at(6) = {0, 0, 0, 27, 0x71};    // R71: halve the volume every tick from 1
     start();
@@ -281,21 +310,24 @@ TEST_F(ReplayerTest, VolumeEffects)
     EXPECT_EQ(ch().volume, 64);
     tick();
     tick();
-    const int offset = ch().volumeOffset;
-    EXPECT_LE(offset, 0);  // at the ceiling, tremolo can only lower
+    EXPECT_EQ(ch().volume, 32);
+    EXPECT_EQ(ch().volumeOffset, 0);  // sine at position 0
     tick();
-    EXPECT_EQ(ch().volume, 64 + offset);
+    tick();
+    // Position 4: trunc(|sin(4 x 2 x 0.049087375)| x 256) = 97; (97 x 15) >> 6 = 22.
+    EXPECT_EQ(ch().volumeOffset, 22);
+    EXPECT_EQ(ch().volume, 32);
+    tick();
+    EXPECT_EQ(ch().volume, 54);  // 32 + 22
+    EXPECT_EQ(m->globalVolume, 64);
+    tick();
     tick();
     tick();
     EXPECT_EQ(m->globalVolume, 64);
     tick();
+    EXPECT_EQ(ch().volume, 54);
     tick();
-    EXPECT_EQ(m->globalVolume, 64);
-    tick();
-    const int before = ch().volume;
-    tick();
-    tick();
-    EXPECT_EQ(ch().volume, before / 2);
+    EXPECT_EQ(ch().volume, 27);
 }
 
 TEST_F(ReplayerTest, SampleOffsetBeyondTheSampleResetsThePosition)
@@ -405,6 +437,27 @@ TEST_F(ReplayerTest, EnvelopePositionCommand)
     tick();
     EXPECT_EQ(ch().volEnvDone, 1);
     EXPECT_EQ(ch().volEnvValue, 64);
+}
+
+TEST_F(ReplayerTest, EnvelopePositionBeforeTheFirstPointKeepsTheSegmentsCourse)
+{
+    XmInstrument& ins = song.instruments[0];
+    ins.volumeEnvelope = {{10, 0}, {20, 64}};
+    ins.volumeType = envelopeOn;
+    at(0) = {C4, 1, 0, 21, 0};  // L00: ten ticks before the first point
+    start();
+    tick();
+    // Slope 64 x 65536 / 10 = 419430; at tick 0 the value is (0 - 10) x 419430 = -4194300.
+    EXPECT_EQ(ch().volEnvValue16, -4194300);
+    std::vector<int> values = {ch().volEnvValue};
+    for (int t = 1; t < 22; ++t) {
+        tick();
+        values.push_back(ch().volEnvValue);
+    }
+    // Each tick adds 419430: -64, -58, ... 0 at tick 10, 6, 12, ... 63 at tick 20, then the
+    // last point, 64. What reaches the volume is held at 0 while the course is below it.
+    const std::vector<int> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 12, 19, 25, 31, 38, 44, 51, 57, 63, 64};
+    EXPECT_EQ(values, expected);
 }
 
 TEST_F(ReplayerTest, ModulationShapes)

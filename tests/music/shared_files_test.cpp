@@ -2,7 +2,7 @@
 // module and damaged file loads and renders or is refused, without touching memory it does
 // not own (the sanitizer builds check that part).
 #include "support/files.h"
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 

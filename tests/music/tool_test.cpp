@@ -1,7 +1,7 @@
 // qorvelint-xm end to end: arguments, errors, --info, --wav, and live play through SDL's
 // file-writing audio driver, whose output must equal the WAV render.
 #include "support/files.h"
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,11 +39,12 @@ ToolRun run(const std::string& arguments, const std::string& environment = "")
     return r;
 }
 
-// Per test, since ctest runs the test cases side by side.
+// Per test and process: ctest runs the test cases side by side, and other checkouts on the
+// machine may run them at the same time.
 std::string temporary(const std::string& name)
 {
-    return testing::TempDir() + "qv_tool_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-           name;
+    return testing::TempDir() + "qv_tool_" + std::to_string(getpid()) + "_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -59,6 +61,7 @@ uint32_t little32(const std::vector<uint8_t>& b, size_t at)
 std::string testSong()
 {
     XmSong song;
+    song.title = "test song";
     song.channels = 2;
     song.speed = 3;
     song.bpm = 125;
@@ -95,9 +98,11 @@ TEST(XmTool, ArgumentsAndErrors)
     }
     const std::string junk = temporary("junk.xm");
     writeFile(junk, std::vector<uint8_t>(300, 'x'));
-    const ToolRun r = run("--info '" + junk + "'");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.output.find("not a valid XM module"), std::string::npos) << r.output;
+    for (const std::string& arguments : {"--info '" + junk + "'", "'" + junk + "' --wav " + temporary("junk.wav")}) {
+        const ToolRun r = run(arguments);
+        EXPECT_EQ(r.code, 1) << arguments;
+        EXPECT_EQ(r.output, junk + ": not an XM file\n") << arguments;
+    }
 }
 
 TEST(XmTool, Info)

@@ -1,5 +1,5 @@
 // Exact numbers the player must produce: periods, frequencies, tick lengths, buffer sizes.
-#include "xm_writer.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 

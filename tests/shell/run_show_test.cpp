@@ -10,9 +10,24 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+// Whether a sanitizer's allocator stands in for the C library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+#ifndef QV_SANITIZED
+#define QV_SANITIZED 0
+#endif
 
 namespace {
 
@@ -174,3 +189,46 @@ TEST(RunShow, LoadsInOrderBetweenTheLoadingFrames)
 }
 
 } // namespace
+
+namespace {
+
+// After the last loading frame (the sixth presented) the address space keeps room for loading
+// the song and drawing, but not for the play buffers (about 1 MB).
+[[noreturn]] void runWithoutRoomToPlay()
+{
+    headlessSetAudioAvailable(true);
+    headlessSetFrameCallback(
+        [](uint64_t frame, void*) {
+            if (frame == 6) {
+                long pages = 0;
+                if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(f, "%ld", &pages) != 1)
+                        pages = 0;
+                    std::fclose(f);
+                }
+                const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 768 * 1024;
+                const rlimit both{limit, limit};
+                setrlimit(RLIMIT_AS, &both);
+            }
+            return true;
+        },
+        nullptr);
+    headlessSetDialogResult(window320Silent | 0x8000);
+    headlessSetFrameRate(100);
+    alarm(60);  // a show that waits for ever ends by a signal
+    const int code = runShow();
+    std::fprintf(stderr, "exit=%d\n", code);
+    std::exit(code);
+}
+
+} // namespace
+
+TEST(RunShow, PlayThatCannotStartIsAFatalError)
+{
+#if QV_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocators end the process instead of returning null";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runWithoutRoomToPlay(), ::testing::ExitedWithCode(1),
+                "ERROR: error -?[0-9]+ \\(lasterror\\)\nCouldn't initialize soundcard.\n");
+}

@@ -16,9 +16,7 @@ Module* loadEmbeddedSong()
     const EmbeddedAsset* song = embeddedAsset("song.xm");
     if (!song)
         return nullptr;
-    setMemorySong(song->data, song->size);
-    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
-    return loadModule(0, nullptr);
+    return loadModuleFromMemory(song->data, song->size);
 }
 
 TEST(SongOnOurPlayer, LoaderReadsTheSongsShape)

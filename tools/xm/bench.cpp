@@ -53,7 +53,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        Module* m = loadSongBytes(bytes);
+        Module* m = loadModuleFromMemory(bytes.data(), bytes.size());
         if (!m) {
             std::fprintf(stderr, "%s: not loadable\n", path.c_str());
             return 1;

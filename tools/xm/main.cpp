@@ -126,7 +126,11 @@ int playLive(Module* m, uint32_t rate, double seconds)
         return fail("cannot open the sound device");
     std::signal(SIGINT, onInterrupt);
     watchSongEnd(m);
-    play(m);
+    if (!play(m)) {
+        freeModule(m);
+        closeOutput();
+        return fail("cannot start playback (out of memory, or no thread for the sound)");
+    }
     const int64_t limit = seconds < 0 ? -1 : static_cast<int64_t>(seconds * rate);
     // What is rendered is heard about a ring later; the end is where the device gets to it.
     while (!interrupted.load()) {
@@ -199,9 +203,12 @@ int main(int argc, char** argv)
     std::string error;
     if (!readSongFile(file, bytes, error))
         return fail(error);
-    Module* m = loadSongBytes(bytes);
-    if (!m)
-        return fail(file + " is not a valid XM module (or is damaged)");
+    Module* m = loadModuleFromMemory(bytes.data(), bytes.size());
+    if (!m) {
+        // What the loader found wrong, for the person who has to find another file or mend it.
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), xmStatusText(lastLoadStatus()).c_str());
+        return 1;
+    }
     int result;
     if (info)
         result = printInfo(file, bytes, m);

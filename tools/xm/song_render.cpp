@@ -62,13 +62,6 @@ bool readSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
     return true;
 }
 
-Module* loadSongBytes(const std::vector<uint8_t>& bytes)
-{
-    setMemorySong(bytes.data(), bytes.size());
-    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
-    return loadModule(0, nullptr);
-}
-
 void watchSongEnd(Module* m)
 {
     visited.assign(size_t(256) * 256, 0);

@@ -1,7 +1,6 @@
 #pragma once
-// Shared by qorvelint-xm and its benchmark: reading a song file into memory, loading it
-// through the player's in-memory source, and rendering it offline block by block exactly
-// as the streaming thread would.
+// Shared by qorvelint-xm and its benchmark: reading a song file into memory and rendering
+// it offline block by block exactly as the streaming thread would.
 #include "music/music.h"
 
 #include <cstdint>
@@ -11,9 +10,6 @@
 
 // The whole file, or false with a message in error.
 bool readSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-
-// Loads the bytes (which must outlive the module) through the memory callbacks.
-Module* loadSongBytes(const std::vector<uint8_t>& bytes);
 
 // Watches the song's row starts so that the frame where it first returns to a row it has
 // already played is known: the end of one pass through the order list. Installs itself as

@@ -1,0 +1,350 @@
+// Platform: Windows, the show's window and its OpenGL context.
+// Class "CRAP", window "crap". Full screen: a WS_POPUP window at (0, 0) and the display
+// switched to the exact 32-bit mode of the chosen size. Where the display has no such mode
+// the desktop mode stays; the window then covers the screen and the picture, drawn at the
+// chosen size into a framebuffer object, is scaled up or down with its aspect ratio kept
+// and centred between black bars. Without framebuffer objects the window is the chosen
+// size at the screen's top-left corner. Windowed: a window whose client area is the chosen
+// size, centred on the primary screen. The GL context is made on WM_CREATE, inside
+// CreateWindowEx. Each poll dispatches at most one message; WM_KEYDOWN is a key press,
+// destroying the window (the close box, Alt+F4) is a request to close. Keys pressed with
+// Alt, and F10, are system keys and go to the default window procedure.
+// Depends on: user32, gdi32, opengl32.
+#include "platform/platform.h"
+
+#include <windows.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+
+namespace {
+const char* const className = "CRAP";
+const char* const windowTitle = "crap";
+// WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MAXIMIZE | WS_DLGFRAME: the frame the windowed
+// rectangle is grown by.
+constexpr DWORD windowedFrameStyle = 0x07400000;
+// The style the windowed show is created with: the same frame, without WS_MAXIMIZE, which
+// would have the system maximise the window over the whole screen instead of centring it
+// at the chosen size.
+constexpr DWORD windowedStyle = windowedFrameStyle & ~static_cast<DWORD>(WS_MAXIMIZE);
+
+HWND window = nullptr;
+HDC deviceContext = nullptr;
+HGLRC glContext = nullptr;
+bool contextFailed = false;
+DWORD contextError = 0; // the last error when the context could not be made
+// What the message just dispatched meant, set by the window procedure.
+PlatformEvent dispatched = PlatformEvent::none;
+
+int pictureWidth = 0;
+int pictureHeight = 0;
+
+// ---- scaling through a framebuffer object ------------------------------------------------
+
+GLuint scaleFramebuffer = 0;
+GLuint scaleColour = 0;
+GLuint scaleDepth = 0;
+int screenWidth = 0;
+int screenHeight = 0;
+
+PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
+PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
+
+// The GL 3.0 entry point, or the EXT one of the same meaning (the EXT enums have the
+// same values as the core ones).
+template <typename Fn>
+bool load(Fn& fn, const char* core, const char* ext)
+{
+    PROC p = wglGetProcAddress(core);
+    // Some drivers answer a missing name with a small number instead of null.
+    auto usable = [](PROC q) { return q && reinterpret_cast<INT_PTR>(q) > 3 && reinterpret_cast<INT_PTR>(q) != -1; };
+    if (!usable(p))
+        p = wglGetProcAddress(ext);
+    if (!usable(p))
+        return false;
+    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(p));
+    return true;
+}
+
+bool createScaleFramebuffer(int width, int height)
+{
+    if (!load(genFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT") ||
+        !load(bindFramebuffer, "glBindFramebuffer", "glBindFramebufferEXT") ||
+        !load(genRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT") ||
+        !load(bindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT") ||
+        !load(renderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT") ||
+        !load(framebufferRenderbuffer, "glFramebufferRenderbuffer", "glFramebufferRenderbufferEXT") ||
+        !load(checkFramebufferStatus, "glCheckFramebufferStatus", "glCheckFramebufferStatusEXT") ||
+        !load(blitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT") ||
+        !load(deleteFramebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT") ||
+        !load(deleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT"))
+        return false;
+    genFramebuffers(1, &scaleFramebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER, scaleFramebuffer);
+    genRenderbuffers(1, &scaleColour);
+    bindRenderbuffer(GL_RENDERBUFFER, scaleColour);
+    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaleColour);
+    genRenderbuffers(1, &scaleDepth);
+    bindRenderbuffer(GL_RENDERBUFFER, scaleDepth);
+    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaleDepth);
+    if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        bindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteFramebuffers(1, &scaleFramebuffer);
+        deleteRenderbuffers(1, &scaleColour);
+        deleteRenderbuffers(1, &scaleDepth);
+        scaleFramebuffer = 0;
+        return false;
+    }
+    return true;
+}
+
+void releaseScaleFramebuffer()
+{
+    if (!scaleFramebuffer)
+        return;
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    deleteFramebuffers(1, &scaleFramebuffer);
+    deleteRenderbuffers(1, &scaleColour);
+    deleteRenderbuffers(1, &scaleDepth);
+    scaleFramebuffer = 0;
+}
+
+// Copies the picture onto the screen as large as fits with its aspect ratio, centred, the
+// rest black.
+void presentScaled()
+{
+    const double scale = std::min(double(screenWidth) / pictureWidth, double(screenHeight) / pictureHeight);
+    const int w = static_cast<int>(pictureWidth * scale + 0.5);
+    const int h = static_cast<int>(pictureHeight * scale + 0.5);
+    const int x = (screenWidth - w) / 2;
+    const int y = (screenHeight - h) / 2;
+    // The bars are cleared outside the show's own state: its clear colour, scissor box and
+    // colour mask stay as they were.
+    GLfloat clearColour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean colourMask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, scaleFramebuffer);
+    bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    blitFramebuffer(0, 0, pictureWidth, pictureHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SwapBuffers(deviceContext);
+    // The show goes on drawing over its own last picture, which stays in the framebuffer.
+    bindFramebuffer(GL_FRAMEBUFFER, scaleFramebuffer);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+
+// ---- window and context -----------------------------------------------------------------
+
+HGLRC createGlContext()
+{
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd; // 40
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 32;
+    pfd.cAlphaBits = 16;
+    pfd.cDepthBits = 16;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    const int format = ChoosePixelFormat(deviceContext, &pfd);
+    if (!format)
+        return nullptr;
+    if (!SetPixelFormat(deviceContext, format, &pfd))
+        return nullptr;
+    HGLRC context = wglCreateContext(deviceContext);
+    if (!context)
+        return nullptr;
+    if (!wglMakeCurrent(deviceContext, context)) {
+        wglDeleteContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
+LRESULT CALLBACK showWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_CREATE:
+        deviceContext = GetDC(hwnd);
+        glContext = createGlContext();
+        if (!glContext) {
+            contextError = GetLastError();
+            contextFailed = true;
+            DestroyWindow(hwnd);
+        }
+        return 1;
+    case WM_DESTROY:
+        window = nullptr;
+        dispatched = PlatformEvent::closeRequested;
+        PostQuitMessage(0);
+        return 1;
+    case WM_KEYDOWN:
+        dispatched = PlatformEvent::keyDown;
+        return 1;
+    default:
+        return DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+}
+
+bool registerClass()
+{
+    WNDCLASSA wc{};
+    wc.style = 0;
+    wc.lpfnWndProc = showWindowProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hIcon = nullptr;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = className;
+    return RegisterClassA(&wc) != 0;
+}
+
+// The system gives every window that is neither a child nor a pop-up a caption, which the
+// frame style alone does not allow for: grow the client rectangle again by the frame the
+// window really has, so that the client area is the chosen size where it was meant to be.
+void fitClientArea(HWND w, int left, int top, int width, int height)
+{
+    RECT r{left, top, left + width, top + height};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(w, GWL_EXSTYLE)));
+    SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The exact 32-bit mode of that size, tested as a full-screen change; false when the
+// display has none.
+bool findExactMode(int width, int height, DEVMODEA* found)
+{
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); ++i) {
+        if (mode.dmBitsPerPel != 32 || mode.dmPelsWidth != DWORD(width) || mode.dmPelsHeight != DWORD(height))
+            continue;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        if (ChangeDisplaySettingsA(&mode, CDS_TEST | CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) {
+            *found = mode;
+            return true;
+        }
+    }
+    return false;
+}
+}
+
+void platformScreenSize(int* width, int* height)
+{
+    *width = GetSystemMetrics(SM_CXSCREEN);
+    *height = GetSystemMetrics(SM_CYSCREEN);
+}
+
+PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
+{
+    if (!registerClass())
+        return PlatformWindowResult::classFailed;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    contextFailed = false;
+    pictureWidth = width;
+    pictureHeight = height;
+    if (fullscreen) {
+        window = CreateWindowExA(0, className, windowTitle, WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                                 instance, nullptr);
+        if (window) {
+            DEVMODEA mode;
+            if (findExactMode(width, height, &mode)) {
+                // A temporary change, not stored in the system's settings.
+                ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+            } else {
+                platformScreenSize(&screenWidth, &screenHeight);
+                const bool differs = screenWidth != width || screenHeight != height;
+                if (differs && screenWidth > 0 && screenHeight > 0 && createScaleFramebuffer(width, height))
+                    SetWindowPos(window, nullptr, 0, 0, screenWidth, screenHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+        }
+    } else {
+        int screenW = 0, screenH = 0;
+        platformScreenSize(&screenW, &screenH);
+        // Centred; halving rounds down, so a window larger than the screen overhangs evenly.
+        RECT r;
+        r.left = (screenW - width) >> 1;
+        r.top = (screenH - height) >> 1;
+        r.right = r.left + width;
+        r.bottom = r.top + height;
+        AdjustWindowRectEx(&r, windowedFrameStyle, FALSE, 0);
+        window = CreateWindowExA(0, className, windowTitle, windowedStyle, r.left, r.top, r.right - r.left,
+                                 r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+        if (window)
+            fitClientArea(window, (screenW - width) >> 1, (screenH - height) >> 1, width, height);
+    }
+    if (contextFailed) {
+        // The error that belongs to the failure, not what tearing the window down left.
+        SetLastError(contextError);
+        return PlatformWindowResult::contextFailed;
+    }
+    if (!window)
+        return PlatformWindowResult::classFailed;
+    ShowWindow(window, SW_SHOWDEFAULT);
+    UpdateWindow(window);
+    return PlatformWindowResult::ok;
+}
+
+void platformPictureSize(int* width, int* height)
+{
+    *width = pictureWidth;
+    *height = pictureHeight;
+}
+
+void platformSwapBuffers()
+{
+    if (!deviceContext || !window)
+        return;
+    if (scaleFramebuffer)
+        presentScaled();
+    else
+        SwapBuffers(deviceContext);
+}
+
+PlatformEvent platformPollEvent()
+{
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
+        return PlatformEvent::none;
+    // The window is gone and its quit message has come up.
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0)
+        return PlatformEvent::closeRequested;
+    dispatched = PlatformEvent::other;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return dispatched;
+}
+
+void platformCloseWindow()
+{
+    releaseScaleFramebuffer();
+    HGLRC current = wglGetCurrentContext();
+    wglMakeCurrent(nullptr, nullptr);
+    if (current)
+        wglDeleteContext(current);
+    glContext = nullptr;
+    // Back to the mode stored in the system's settings, windowed or not.
+    ChangeDisplaySettingsA(nullptr, 0);
+}
