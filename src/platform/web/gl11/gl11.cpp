@@ -72,6 +72,13 @@ struct Vertex {
     float s, t;
 };
 
+// A vertex already through the modelview and projection matrices (clip coordinates).
+struct ClipVertex {
+    float x, y, z, w;
+    float r, g, b, a;
+    float s, t;
+};
+
 // Everything glPushAttrib can save that this library keeps.
 struct State {
     float color[4] = {1, 1, 1, 1};
@@ -135,6 +142,9 @@ struct DisplayList {
     };
     std::vector<Loose> loose;
     std::vector<std::function<void()>> ops;
+    // Only geometry and attributes (no state calls, no loose vertices): a call can then join
+    // the clip-space batch instead of drawing on its own.
+    bool geometryOnly = true;
     // What the buffer holds now for inherited vertices of mixed segments.
     float patchedColor[4] = {-1, -1, -1, -1};
     float patchedTexCoord[2] = {-1e30f, -1e30f};
@@ -157,6 +167,7 @@ struct EsCache {
     GLuint program = 0;
     GLuint arrayBuffer = 0;
     GLuint pointersInto = 0; // the buffer the attribute pointers were set for; 0: none
+    int pointersLayout = -1;
     int colorArray = -1;     // -1 unknown, 0 constant, 1 array
     int texCoordArray = -1;
     float constantColor[4] = {-1, -1, -1, -1};
@@ -174,7 +185,10 @@ std::vector<SavedAttribs> attribStack;
 std::vector<Matrix> stacks[3] = {{identityMatrix}, {identityMatrix}, {identityMatrix}};
 std::map<GLuint, TextureInfo> textures;
 std::map<GLuint, DisplayList> lists;
-Program programs[programCount];
+// One set of programs per vertex layout: object coordinates through the matrices, and
+// clip coordinates as they come (the clip-space batch).
+enum Layout { objectLayout, clipLayout, layoutCount };
+Program programs[layoutCount][programCount];
 GLuint streamBuffer = 0;
 EsCache es;
 
@@ -198,6 +212,12 @@ struct Batch {
 };
 Batch immediateBatch;
 Batch listBatch;
+
+// List calls with nothing but geometry join one draw in clip coordinates, each call
+// transformed (and its quads cut) with the matrices of its own moment: a lattice of
+// thousands of small lists becomes one draw instead of thousands.
+std::vector<ClipVertex> clipBatch;
+bool clipBatching = false; // inside such a call
 
 // Immediate mode in progress.
 bool inBegin = false;
@@ -232,6 +252,8 @@ std::vector<Matrix>& currentStack()
 void feedLoose(const DisplayList::Loose& loose);
 void finishListBatch();
 void flushImmediate();
+void flushObjectBatch();
+void flushClipBatch();
 
 // Attribute calls inside a list are folded into one op per run, placed before the next
 // draw or state op, so replaying leaves the current values where GL would.
@@ -246,6 +268,7 @@ void flushPendingAttribs()
         pendingLoose = DisplayList::Loose();
         const GLuint name = compilingName;
         compiling->ops.push_back([name, index] { feedLoose(lists[name].loose[index]); });
+        compiling->geometryOnly = false;
     }
     if (pendingColor) {
         const std::array<float, 4> c = {state.color[0], state.color[1], state.color[2], state.color[3]};
@@ -273,7 +296,19 @@ bool recorded(std::function<void()> op)
     }
     flushPendingAttribs();
     compiling->ops.push_back(std::move(op));
+    compiling->geometryOnly = false;
     return true;
+}
+
+// Matrix calls: what is batched in clip coordinates is already through the matrices and
+// stays batched, unless the texture matrix (which that batch still applies) changes.
+bool recordedMatrix(std::function<void()> op)
+{
+    if (!compiling && state.matrixMode != textureMatrix) {
+        flushObjectBatch();
+        return false;
+    }
+    return recorded(std::move(op));
 }
 
 void setCap(GLenum cap, bool on)
@@ -323,6 +358,21 @@ void applyEsState()
     glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
     glBindTexture(GL_TEXTURE_2D, state.boundTexture);
 }
+
+const char* const clipVertexShader = R"(
+attribute vec4 aPosition;
+attribute vec4 aColor;
+attribute vec2 aTexCoord;
+uniform mat4 uTexMatrix;
+varying vec4 vColor;
+varying vec4 vTexCoord;
+void main()
+{
+    gl_Position = aPosition;
+    vColor = clamp(aColor, 0.0, 1.0);
+    vTexCoord = uTexMatrix * vec4(aTexCoord, 0.0, 1.0);
+}
+)";
 
 const char* const vertexShader = R"(
 attribute vec3 aPosition;
@@ -381,13 +431,13 @@ GLuint compileShader(GLenum type, const char* const* sources, int count)
     return shader;
 }
 
-bool buildProgram(ProgramKind kind, GLuint vs)
+bool buildProgram(Layout layout, ProgramKind kind, GLuint vs)
 {
     const char* sources[] = {fragmentHeader, fragmentBodies[kind]};
     const GLuint fs = compileShader(GL_FRAGMENT_SHADER, sources, 2);
     if (!fs)
         return false;
-    Program& p = programs[kind];
+    Program& p = programs[layout][kind];
     p.id = glCreateProgram();
     glAttachShader(p.id, vs);
     glAttachShader(p.id, fs);
@@ -418,7 +468,7 @@ bool texturing()
 }
 
 // Chooses the program and sets its uniforms for the state now current.
-void useDrawState()
+void useDrawState(Layout layout = objectLayout)
 {
     ProgramKind kind = untextured;
     if (texturing()) {
@@ -437,16 +487,18 @@ void useDrawState()
             break;
         }
     }
-    Program& p = programs[kind];
+    Program& p = programs[layout][kind];
     if (es.program != p.id) {
         glUseProgram(p.id);
         es.program = p.id;
     }
-    const Matrix mvp = multiply(stacks[1].back(), stacks[0].back());
     const Matrix& tex = stacks[2].back();
-    if (!p.uniformsKnown || mvp != p.lastMvp) {
-        glUniformMatrix4fv(p.mvp, 1, GL_FALSE, mvp.data());
-        p.lastMvp = mvp;
+    if (layout == objectLayout) {
+        const Matrix mvp = multiply(stacks[1].back(), stacks[0].back());
+        if (!p.uniformsKnown || mvp != p.lastMvp) {
+            glUniformMatrix4fv(p.mvp, 1, GL_FALSE, mvp.data());
+            p.lastMvp = mvp;
+        }
     }
     if (!p.uniformsKnown || tex != p.lastTexMatrix) {
         glUniformMatrix4fv(p.texMatrix, 1, GL_FALSE, tex.data());
@@ -457,15 +509,25 @@ void useDrawState()
 
 // Attribute pointers into the bound array buffer, or constant values where the draw
 // takes them from the current state.
-void setArrays(bool colorArray, bool texCoordArray)
+void setArrays(bool colorArray, bool texCoordArray, Layout layout = objectLayout)
 {
     const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
-    if (es.pointersInto != es.arrayBuffer) {
+    if (es.pointersInto != es.arrayBuffer || es.pointersLayout != layout) {
         glEnableVertexAttribArray(positionAttrib);
-        glVertexAttribPointer(positionAttrib, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, x)));
-        glVertexAttribPointer(colorAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, r)));
-        glVertexAttribPointer(texCoordAttrib, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, s)));
+        if (layout == objectLayout) {
+            glVertexAttribPointer(positionAttrib, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, x)));
+            glVertexAttribPointer(colorAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, r)));
+            glVertexAttribPointer(texCoordAttrib, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, s)));
+        } else {
+            glVertexAttribPointer(positionAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(ClipVertex),
+                                  offset(offsetof(ClipVertex, x)));
+            glVertexAttribPointer(colorAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(ClipVertex),
+                                  offset(offsetof(ClipVertex, r)));
+            glVertexAttribPointer(texCoordAttrib, 2, GL_FLOAT, GL_FALSE, sizeof(ClipVertex),
+                                  offset(offsetof(ClipVertex, s)));
+        }
         es.pointersInto = es.arrayBuffer;
+        es.pointersLayout = layout;
     }
     if (es.colorArray != int(colorArray)) {
         colorArray ? glEnableVertexAttribArray(colorAttrib) : glDisableVertexAttribArray(colorAttrib);
@@ -537,9 +599,25 @@ void drawSegment(DisplayList& list, const Segment& seg)
 {
     if (seg.count == 0)
         return;
-    bindArrayBuffer(list.buffer);
     const GLint first = seg.quads && outsideClipVolume(&list.vertices[seg.first], seg.count) ? seg.firstAlongV1V3
                                                                                              : seg.first;
+    if (clipBatching && seg.mode == GL_TRIANGLES) {
+        const Matrix m = multiply(stacks[1].back(), stacks[0].back());
+        for (GLint i = first; i < first + seg.count; ++i) {
+            const Vertex& v = list.vertices[i];
+            ClipVertex c;
+            c.x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
+            c.y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
+            c.z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
+            c.w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
+            std::memcpy(&c.r, list.inheritColor[i] ? state.color : &v.r, sizeof state.color);
+            std::memcpy(&c.s, list.inheritTexCoord[i] ? state.texCoord : &v.s, sizeof state.texCoord);
+            clipBatch.push_back(c);
+        }
+        return;
+    }
+    flushClipBatch();
+    bindArrayBuffer(list.buffer);
     // Mixed segments carry the call-time value in their buffer; refresh it when it moved.
     const bool patchColor = seg.color == Inherit::some && std::memcmp(list.patchedColor, state.color, sizeof state.color);
     const bool patchTex = seg.texCoord == Inherit::some &&
@@ -605,14 +683,17 @@ void multiplyCurrent(const Matrix& m)
 
 bool gl11Init()
 {
-    const char* vsSources[] = {vertexShader};
-    const GLuint vs = compileShader(GL_VERTEX_SHADER, vsSources, 1);
-    if (!vs)
-        return false;
-    for (int k = 0; k < programCount; ++k)
-        if (!buildProgram(static_cast<ProgramKind>(k), vs))
+    const char* const vertexShaders[layoutCount] = {vertexShader, clipVertexShader};
+    for (int l = 0; l < layoutCount; ++l) {
+        const char* vsSources[] = {vertexShaders[l]};
+        const GLuint vs = compileShader(GL_VERTEX_SHADER, vsSources, 1);
+        if (!vs)
             return false;
-    glDeleteShader(vs);
+        for (int k = 0; k < programCount; ++k)
+            if (!buildProgram(static_cast<Layout>(l), static_cast<ProgramKind>(k), vs))
+                return false;
+        glDeleteShader(vs);
+    }
     glGenBuffers(1, &streamBuffer);
     es = EsCache();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -638,11 +719,12 @@ void gl11Shutdown()
     if (streamBuffer)
         glDeleteBuffers(1, &streamBuffer);
     streamBuffer = 0;
-    for (Program& p : programs) {
-        if (p.id)
-            glDeleteProgram(p.id);
-        p = Program();
-    }
+    for (auto& set : programs)
+        for (Program& p : set) {
+            if (p.id)
+                glDeleteProgram(p.id);
+            p = Program();
+        }
     es = EsCache();
     compiling = nullptr;
     inBegin = false;
@@ -694,6 +776,26 @@ void clearBatch(Batch& batch)
 }
 
 void flushImmediate()
+{
+    flushObjectBatch();
+    flushClipBatch();
+}
+
+void flushClipBatch()
+{
+    if (clipBatch.empty())
+        return;
+    useDrawState(clipLayout);
+    bindArrayBuffer(streamBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(clipBatch.size() * sizeof(ClipVertex)), clipBatch.data(),
+                 GL_STREAM_DRAW);
+    setArrays(true, true, clipLayout);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(clipBatch.size()));
+    ++drawCalls;
+    clipBatch.clear();
+}
+
+void flushObjectBatch()
 {
     if (immediateBatch.vertices.empty())
         return;
@@ -779,6 +881,7 @@ void gl11End()
         appendToBatch(listBatch);
         return;
     }
+    flushClipBatch(); // drawn in the order given
     appendToBatch(immediateBatch);
     if (!mergeable(beginMode))
         flushImmediate();
@@ -892,22 +995,32 @@ void gl11EndList()
 
 void gl11CallList(GLuint list)
 {
-    if (recorded([list] { gl11CallList(list); }))
+    if (compiling) {
+        recorded([list] { gl11CallList(list); });
         return;
+    }
     const auto it = lists.find(list);
     if (it == lists.end())
         return;
-    // Ops may call lists (and so touch the map): take a copy of the op table's size only.
+    const bool identityTexture = stacks[2].back() == identityMatrix;
+    const bool batch = it->second.geometryOnly && !inBegin && !clipBatching && identityTexture;
+    if (batch)
+        flushObjectBatch();
+    else
+        flushImmediate();
+    // Ops may call lists (and so touch the map): look the list up again for every op.
     const size_t n = it->second.ops.size();
+    clipBatching = batch;
     for (size_t i = 0; i < n; ++i)
         lists[list].ops[i]();
+    clipBatching = false;
 }
 
 // ---- matrices -----------------------------------------------------------------------
 
 void gl11MatrixMode(GLenum mode)
 {
-    if (recorded([mode] { gl11MatrixMode(mode); }))
+    if (recordedMatrix([mode] { gl11MatrixMode(mode); }))
         return;
     if (mode == modelviewMatrix || mode == projectionMatrix || mode == textureMatrix)
         state.matrixMode = mode;
@@ -915,14 +1028,14 @@ void gl11MatrixMode(GLenum mode)
 
 void gl11LoadIdentity()
 {
-    if (recorded([] { gl11LoadIdentity(); }))
+    if (recordedMatrix([] { gl11LoadIdentity(); }))
         return;
     currentStack().back() = identityMatrix;
 }
 
 void gl11PushMatrix()
 {
-    if (recorded([] { gl11PushMatrix(); }))
+    if (recordedMatrix([] { gl11PushMatrix(); }))
         return;
     auto& s = currentStack();
     // The depths GL implementations give: 32 for the modelview, at least 2 for the others.
@@ -932,7 +1045,7 @@ void gl11PushMatrix()
 
 void gl11PopMatrix()
 {
-    if (recorded([] { gl11PopMatrix(); }))
+    if (recordedMatrix([] { gl11PopMatrix(); }))
         return;
     auto& s = currentStack();
     if (s.size() > 1)
@@ -941,7 +1054,7 @@ void gl11PopMatrix()
 
 void gl11Translatef(GLfloat x, GLfloat y, GLfloat z)
 {
-    if (recorded([x, y, z] { gl11Translatef(x, y, z); }))
+    if (recordedMatrix([x, y, z] { gl11Translatef(x, y, z); }))
         return;
     Matrix m = identityMatrix;
     m[12] = x;
@@ -952,7 +1065,7 @@ void gl11Translatef(GLfloat x, GLfloat y, GLfloat z)
 
 void gl11Scalef(GLfloat x, GLfloat y, GLfloat z)
 {
-    if (recorded([x, y, z] { gl11Scalef(x, y, z); }))
+    if (recordedMatrix([x, y, z] { gl11Scalef(x, y, z); }))
         return;
     Matrix m = identityMatrix;
     m[0] = x;
@@ -963,7 +1076,7 @@ void gl11Scalef(GLfloat x, GLfloat y, GLfloat z)
 
 void gl11Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
-    if (recorded([angle, x, y, z] { gl11Rotatef(angle, x, y, z); }))
+    if (recordedMatrix([angle, x, y, z] { gl11Rotatef(angle, x, y, z); }))
         return;
     const double len = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
     if (len == 0)
@@ -986,7 +1099,7 @@ void gl11Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 
 void gl11Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar)
 {
-    if (recorded([=] { gl11Ortho(left, right, bottom, top, zNear, zFar); }))
+    if (recordedMatrix([=] { gl11Ortho(left, right, bottom, top, zNear, zFar); }))
         return;
     if (left == right || bottom == top || zNear == zFar)
         return;
@@ -1005,7 +1118,7 @@ void gl11MultMatrixd(const GLdouble* d)
     Matrix m;
     for (int i = 0; i < 16; ++i)
         m[i] = static_cast<float>(d[i]);
-    if (recorded([m] { multiplyCurrent(m); }))
+    if (recordedMatrix([m] { multiplyCurrent(m); }))
         return;
     multiplyCurrent(m);
 }
