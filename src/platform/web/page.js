@@ -358,6 +358,7 @@ var QV = (function () {
         ringBytes: 0,
         blockBytes: 0,
         sentTo: 0,
+        lastRefresh: 0,
         prepare: function () {
             if (audio.context) return;
             try {

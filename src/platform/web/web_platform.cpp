@@ -9,8 +9,10 @@
 // of the main fiber, which is often enough for a ring two seconds long. So the page needs
 // no cross-origin isolation and runs from any static host.
 //
-// Limitations: a tab in the background gets no frames, and so no turns for the streaming
-// fiber: the device then loops what the ring holds until the tab comes back.
+// Limitations: the show runs at the display's frame rate, not as fast as it can. A tab in
+// the background gets no frames, and so no turns for the streaming fiber; nor does a page
+// whose main thread is held up: after two seconds of that the device plays the ring's old
+// contents again until the fiber catches up. Sound needs a secure page (an audio worklet).
 // Depends on: emscripten 3.1 (Asyncify, fibers, the WebGL context API), page.js.
 #include "platform/platform.h"
 #include "platform/settings_dialog.h"
@@ -20,7 +22,6 @@
 #include <emscripten/fiber.h>
 #include <emscripten/html5.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
