@@ -81,12 +81,15 @@ bool headlessInitGl(int width, int height)
         return false;
     // The show asks for RGBA with a 16-bit depth buffer; ask for the same here so depth
     // precision, and with it every depth-tested picture, matches a real window.
+    // Attribute and value in pairs.
+    // clang-format off
     const EGLint configAttribs[] = {
         EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
         EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
         EGL_DEPTH_SIZE, 16,
         EGL_NONE};
+    // clang-format on
     EGLConfig configs[64];
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttribs, configs, 64, &count) || count == 0)
