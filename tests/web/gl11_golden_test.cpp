@@ -156,7 +156,7 @@ const EffectCase effectCases[] = {
     {"effect_wobbling_sphere_3s", wobblingSphere, 3, false},
 };
 
-class Gl11Effect : public ::testing::TestWithParam<EffectCase> {};
+class Gl11Effect : public ::testing::TestWithParam<EffectCase> { };
 
 // One frame as the run sequence makes it: reset, cleared picture, the entry run through
 // the timeline (and so inside its matrix and attribute save and restore).

@@ -14,9 +14,9 @@
 // whose main thread is held up: after two seconds of that the device plays the ring's old
 // contents again until the fiber catches up. Sound needs a secure page (an audio worklet).
 // Depends on: emscripten 3.1 (Asyncify, fibers, the WebGL context API), page.js.
+#include "gl11/gl11.h"
 #include "platform/platform.h"
 #include "platform/settings_dialog.h"
-#include "gl11/gl11.h"
 
 #include <emscripten.h>
 #include <emscripten/fiber.h>
@@ -251,14 +251,10 @@ void platformSwapBuffers()
 PlatformEvent platformPollEvent()
 {
     switch (qvTakeEvent()) {
-    case 1:
-        return PlatformEvent::keyDown;
-    case 2:
-        return PlatformEvent::closeRequested;
-    case 3:
-        return PlatformEvent::other;
-    default:
-        return PlatformEvent::none;
+    case 1: return PlatformEvent::keyDown;
+    case 2: return PlatformEvent::closeRequested;
+    case 3: return PlatformEvent::other;
+    default: return PlatformEvent::none;
     }
 }
 

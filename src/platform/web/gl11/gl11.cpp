@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <vector>
@@ -121,7 +121,7 @@ enum class Inherit { none, all, some };
 struct Segment {
     GLenum mode;
     bool quads;
-    GLint first;        // quads cut along v0-v2
+    GLint first;          // quads cut along v0-v2
     GLint firstAlongV1V3; // the same quads cut along v1-v3
     GLsizei count;
     Inherit color;
@@ -168,7 +168,7 @@ struct EsCache {
     GLuint arrayBuffer = 0;
     GLuint pointersInto = 0; // the buffer the attribute pointers were set for; 0: none
     int pointersLayout = -1;
-    int colorArray = -1;     // -1 unknown, 0 constant, 1 array
+    int colorArray = -1; // -1 unknown, 0 constant, 1 array
     int texCoordArray = -1;
     float constantColor[4] = {-1, -1, -1, -1};
     float constantTexCoord[2] = {-1e30f, -1e30f};
@@ -240,12 +240,9 @@ DisplayList::Loose pendingLoose;
 std::vector<Matrix>& currentStack()
 {
     switch (state.matrixMode) {
-    case projectionMatrix:
-        return stacks[1];
-    case textureMatrix:
-        return stacks[2];
-    default:
-        return stacks[0];
+    case projectionMatrix: return stacks[1];
+    case textureMatrix: return stacks[2];
+    default: return stacks[0];
     }
 }
 
@@ -314,29 +311,14 @@ bool recordedMatrix(std::function<void()> op)
 void setCap(GLenum cap, bool on)
 {
     switch (cap) {
-    case GL_BLEND:
-        state.blend = on;
-        break;
-    case GL_DEPTH_TEST:
-        state.depthTest = on;
-        break;
-    case GL_CULL_FACE:
-        state.cullFace = on;
-        break;
-    case GL_TEXTURE_2D:
-        state.texture2d = on;
-        return;
-    case fogCap:
-        state.fog = on;
-        return;
-    case alphaTestCap:
-        state.alphaTest = on;
-        return;
-    case lightingCap:
-        state.lighting = on;
-        return;
-    default:
-        return;
+    case GL_BLEND: state.blend = on; break;
+    case GL_DEPTH_TEST: state.depthTest = on; break;
+    case GL_CULL_FACE: state.cullFace = on; break;
+    case GL_TEXTURE_2D: state.texture2d = on; return;
+    case fogCap: state.fog = on; return;
+    case alphaTestCap: state.alphaTest = on; return;
+    case lightingCap: state.lighting = on; return;
+    default: return;
     }
     if (on)
         glEnable(cap);
@@ -473,18 +455,10 @@ void useDrawState(Layout layout = objectLayout)
     ProgramKind kind = untextured;
     if (texturing()) {
         switch (state.envMode) {
-        case blendEnv:
-            kind = blended;
-            break;
-        case replaceEnv:
-            kind = replaced;
-            break;
-        case decalEnv:
-            kind = decaled;
-            break;
-        default:
-            kind = modulated;
-            break;
+        case blendEnv: kind = blended; break;
+        case replaceEnv: kind = replaced; break;
+        case decalEnv: kind = decaled; break;
+        default: kind = modulated; break;
         }
     }
     Program& p = programs[layout][kind];
@@ -599,8 +573,8 @@ void drawSegment(DisplayList& list, const Segment& seg)
 {
     if (seg.count == 0)
         return;
-    const GLint first = seg.quads && outsideClipVolume(&list.vertices[seg.first], seg.count) ? seg.firstAlongV1V3
-                                                                                             : seg.first;
+    const GLint first =
+        seg.quads && outsideClipVolume(&list.vertices[seg.first], seg.count) ? seg.firstAlongV1V3 : seg.first;
     if (clipBatching && seg.mode == GL_TRIANGLES) {
         const Matrix m = multiply(stacks[1].back(), stacks[0].back());
         for (GLint i = first; i < first + seg.count; ++i) {
@@ -619,9 +593,10 @@ void drawSegment(DisplayList& list, const Segment& seg)
     flushClipBatch();
     bindArrayBuffer(list.buffer);
     // Mixed segments carry the call-time value in their buffer; refresh it when it moved.
-    const bool patchColor = seg.color == Inherit::some && std::memcmp(list.patchedColor, state.color, sizeof state.color);
-    const bool patchTex = seg.texCoord == Inherit::some &&
-                          std::memcmp(list.patchedTexCoord, state.texCoord, sizeof state.texCoord);
+    const bool patchColor =
+        seg.color == Inherit::some && std::memcmp(list.patchedColor, state.color, sizeof state.color);
+    const bool patchTex =
+        seg.texCoord == Inherit::some && std::memcmp(list.patchedTexCoord, state.texCoord, sizeof state.texCoord);
     if (patchColor || patchTex) {
         // Vertices of whole-inheriting segments get the value too; they do not read it.
         for (size_t i = 0; i < list.vertices.size(); ++i) {
@@ -745,14 +720,10 @@ bool mergeable(GLenum mode)
 GLsizei verticesPerPrimitive(GLenum mode)
 {
     switch (mode) {
-    case GL_LINES:
-        return 2;
-    case GL_TRIANGLES:
-        return 3;
-    case quadsMode:
-        return 4;
-    default:
-        return 1;
+    case GL_LINES: return 2;
+    case GL_TRIANGLES: return 3;
+    case quadsMode: return 4;
+    default: return 1;
     }
 }
 
@@ -823,8 +794,8 @@ void finishListBatch()
     Segment seg;
     seg.quads = b.mode == quadsMode;
     seg.first = static_cast<GLint>(list->vertices.size());
-    seg.mode = appendPrimitive(b.mode, b.vertices, b.inheritColor, b.inheritTexCoord, false, converted,
-                               convertedColor, convertedTex);
+    seg.mode = appendPrimitive(b.mode, b.vertices, b.inheritColor, b.inheritTexCoord, false, converted, convertedColor,
+                               convertedTex);
     seg.count = static_cast<GLsizei>(converted.size());
     seg.firstAlongV1V3 = seg.first;
     if (seg.quads) {
@@ -892,8 +863,8 @@ void gl11Vertex3f(GLfloat x, GLfloat y, GLfloat z)
     if (!inBegin) {
         // Recorded for a list that will be called inside glBegin/glEnd.
         if (compiling) {
-            pendingLoose.vertices.push_back({x, y, z, state.color[0], state.color[1], state.color[2],
-                                             state.color[3], state.texCoord[0], state.texCoord[1]});
+            pendingLoose.vertices.push_back({x, y, z, state.color[0], state.color[1], state.color[2], state.color[3],
+                                             state.texCoord[0], state.texCoord[1]});
             pendingLoose.inheritColor.push_back(!listSetColor);
             pendingLoose.inheritTexCoord.push_back(!listSetTexCoord);
         }
@@ -1251,22 +1222,14 @@ namespace {
 bool capIs(GLenum cap, bool on)
 {
     switch (cap) {
-    case GL_BLEND:
-        return state.blend == on;
-    case GL_DEPTH_TEST:
-        return state.depthTest == on;
-    case GL_CULL_FACE:
-        return state.cullFace == on;
-    case GL_TEXTURE_2D:
-        return state.texture2d == on;
-    case fogCap:
-        return state.fog == on;
-    case alphaTestCap:
-        return state.alphaTest == on;
-    case lightingCap:
-        return state.lighting == on;
-    default:
-        return true;
+    case GL_BLEND: return state.blend == on;
+    case GL_DEPTH_TEST: return state.depthTest == on;
+    case GL_CULL_FACE: return state.cullFace == on;
+    case GL_TEXTURE_2D: return state.texture2d == on;
+    case fogCap: return state.fog == on;
+    case alphaTestCap: return state.alphaTest == on;
+    case lightingCap: return state.lighting == on;
+    default: return true;
     }
 }
 }
@@ -1422,10 +1385,7 @@ void gl11TexEnvi(GLenum target, GLenum pname, GLint param)
         state.envMode = static_cast<GLenum>(param);
 }
 
-void gl11TexEnvf(GLenum target, GLenum pname, GLfloat param)
-{
-    gl11TexEnvi(target, pname, static_cast<GLint>(param));
-}
+void gl11TexEnvf(GLenum target, GLenum pname, GLfloat param) { gl11TexEnvi(target, pname, static_cast<GLint>(param)); }
 
 void gl11PixelStorei(GLenum pname, GLint param)
 {

@@ -55,8 +55,8 @@ void gl11Scalef(GLfloat x, GLfloat y, GLfloat z);
 void gl11Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar);
 void gl11MultMatrixd(const GLdouble* m);
 void glu11Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
-void glu11LookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
-                 GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ);
+void glu11LookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY, GLdouble centerZ,
+                 GLdouble upX, GLdouble upY, GLdouble upZ);
 
 void gl11PushAttrib(GLbitfield mask);
 void gl11PopAttrib();
@@ -80,6 +80,6 @@ void gl11TexParameterf(GLenum target, GLenum pname, GLfloat param);
 void gl11TexEnvi(GLenum target, GLenum pname, GLint param);
 void gl11TexEnvf(GLenum target, GLenum pname, GLfloat param);
 void gl11PixelStorei(GLenum pname, GLint param);
-void gl11TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                    GLint border, GLenum format, GLenum type, const GLvoid* pixels);
+void gl11TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                    GLenum format, GLenum type, const GLvoid* pixels);
 void gl11ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
