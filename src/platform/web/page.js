@@ -1,0 +1,481 @@
+// The page side of the web backend (web_platform.cpp): the settings form, the canvas, the
+// keyboard, Web Audio and an error box. Linked in front of the program's own JavaScript.
+var QV = (function () {
+    'use strict';
+
+    // Test hooks read from the address, e.g. ?clock=60&size=320x240&yield=fast&grab=316&skip=7
+    //  clock=F    the show's clock moves 1000/F ms a frame instead of following the wall;
+    //  size=WxH   the picture size, whatever the form says;
+    //  yield=fast the next frame as soon as the browser has run its events (no frame rate);
+    //  grab=N,..  keeps the picture of the frames that a run at clock F presents N-th, as
+    //             PNG data in QV.grabs[N];
+    //  skip=S     from frame S on, the clock leaps a second a frame while the next grab is
+    //             more than half a second away (the trails fade in a few frames, and no
+    //             scene keeps anything from one frame to the next);
+    //  audiotap=T the first T seconds handed to Web Audio, in QV.audioTap.
+    function readHooks() {
+        var q = new URLSearchParams(location.search);
+        var hooks = { fps: 0, width: 0, height: 0, fast: false, grab: {}, grabList: [], skipFrom: 0,
+                      audioTapSeconds: 0 };
+        var fps = parseFloat(q.get('clock') || '');
+        if (fps > 0) hooks.fps = fps;
+        var size = /^(\d+)x(\d+)$/.exec(q.get('size') || '');
+        if (size) {
+            hooks.width = parseInt(size[1], 10);
+            hooks.height = parseInt(size[2], 10);
+        }
+        hooks.fast = q.get('yield') === 'fast';
+        (q.get('grab') || '').split(',').forEach(function (n) {
+            if (/^\d+$/.test(n)) {
+                hooks.grab[parseInt(n, 10)] = true;
+                hooks.grabList.push(parseInt(n, 10));
+            }
+        });
+        hooks.grabList.sort(function (a, b) { return a - b; });
+        var skip = parseInt(q.get('skip') || '', 10);
+        if (skip > 0) hooks.skipFrom = skip;
+        var tap = parseFloat(q.get('audiotap') || '');
+        if (tap > 0) hooks.audioTapSeconds = tap;
+        return hooks;
+    }
+
+    var qv = {
+        hooks: readHooks(),
+        state: 'loading',   // dialog, show, ended, cancelled, error
+        framesPresented: 0,
+        clockFrame: 0,      // frames of the test clock since the canvas opened
+        grabs: {},
+        audioTap: null,     // Int16Array of the first seconds handed to Web Audio
+        audioLate: 0,       // refreshes that came after the device had played on past them
+        audioLongestGap: 0, // ms between two refreshes, at most
+        lastError: '',      // the browser's reason for the failure just reported
+    };
+
+    function $(id) { return document.getElementById(id); }
+    function status(text) { var s = $('qv-status'); if (s) s.textContent = text; }
+
+    // ---- settings form -------------------------------------------------------------
+    var dialog = null;
+
+    // "&Oki": the letter after & is the access key, shown underlined.
+    function labelWithAccessKey(element, text) {
+        var i = text.indexOf('&');
+        if (i < 0 || i + 1 >= text.length) {
+            element.appendChild(document.createTextNode(text));
+            return;
+        }
+        element.appendChild(document.createTextNode(text.slice(0, i)));
+        var u = document.createElement('u');
+        u.textContent = text.charAt(i + 1);
+        element.appendChild(u);
+        element.appendChild(document.createTextNode(text.slice(i + 2)));
+        element.accessKey = text.charAt(i + 1).toLowerCase();
+    }
+
+    function place(element, x, y, w, h) {
+        element.style.position = 'absolute';
+        element.style.left = x + 'px';
+        element.style.top = y + 'px';
+        element.style.width = w + 'px';
+        element.style.height = h + 'px';
+    }
+
+    qv.dialogBegin = function (caption, w, h) {
+        var box = document.createElement('div');
+        box.id = 'qv-dialog';
+        box.className = 'qv-dialog';
+        box.setAttribute('role', 'dialog');
+        box.setAttribute('aria-label', caption);
+        var title = document.createElement('div');
+        title.className = 'qv-caption';
+        title.textContent = caption;
+        var form = document.createElement('form');
+        form.className = 'qv-body';
+        form.style.position = 'relative';
+        form.style.width = w + 'px';
+        form.style.height = h + 'px';
+        box.appendChild(title);
+        box.appendChild(form);
+        dialog = { box: box, form: form, list: null, fullscreen: null, sound: null, ok: null, cancel: null };
+    };
+
+    // Control classes and styles as in the control table (platform/settings_dialog.h).
+    var classButton = 0, classStatic = 1, classList = 2;
+    var idOk = 1, idCancel = 2, idFullscreen = 1002, idSound = 1003;
+
+    qv.dialogControl = function (cls, id, text, x, y, w, h, style) {
+        var element;
+        if (cls === classButton && (style & 0xF) === 3) {
+            // An automatic check box; the dialog starts with both boxes checked.
+            element = document.createElement('label');
+            element.className = 'qv-check';
+            var input = document.createElement('input');
+            input.type = 'checkbox';
+            input.checked = true;
+            input.id = 'qv-control-' + id;
+            element.appendChild(input);
+            labelWithAccessKey(element, text);
+            if (id === idFullscreen) dialog.fullscreen = input;
+            if (id === idSound) dialog.sound = input;
+        } else if (cls === classButton) {
+            element = document.createElement('button');
+            element.type = id === idOk ? 'submit' : 'button';
+            element.id = 'qv-control-' + id;
+            labelWithAccessKey(element, text);
+            if (id === idOk) dialog.ok = element;
+            if (id === idCancel) dialog.cancel = element;
+        } else if (cls === classStatic) {
+            element = document.createElement('span');
+            element.className = 'qv-static';
+            element.textContent = text;
+        } else if (cls === classList) {
+            element = document.createElement('select');
+            element.id = 'qv-control-' + id;
+            element.size = 11;
+            element.setAttribute('aria-label', 'Upplösning');
+            dialog.list = element;
+        } else {
+            return;
+        }
+        place(element, x, y, w, h);
+        dialog.form.appendChild(element);
+    };
+
+    qv.dialogListEntry = function (text, selected) {
+        var option = document.createElement('option');
+        option.textContent = text;
+        option.value = String(dialog.list.options.length);
+        dialog.list.appendChild(option);
+        if (selected) dialog.list.selectedIndex = dialog.list.options.length - 1;
+    };
+
+    qv.dialogRun = function (wakeUp) {
+        var d = dialog;
+        var done = false;
+        function finish(answer) {
+            if (done) return;
+            done = true;
+            d.box.remove();
+            document.removeEventListener('keydown', onKey, true);
+            wakeUp(answer);
+        }
+        function ok() {
+            var index = d.list.selectedIndex < 0 ? 0 : d.list.selectedIndex;
+            var fullscreen = d.fullscreen.checked, sound = d.sound.checked;
+            // "&Oki" is the user's gesture: the browser lets sound and full screen start
+            // only from one.
+            if (sound) audio.prepare();
+            if (fullscreen) requestFullscreen();
+            qv.state = 'show';
+            finish(index | (fullscreen ? 0x100 : 0) | (sound ? 0x200 : 0));
+        }
+        function cancel() {
+            qv.state = 'cancelled';
+            status('Cancelled: no show.');
+            finish(-1);
+        }
+        function onKey(e) {
+            if (e.key === 'Enter') {
+                e.preventDefault();
+                if (document.activeElement === d.cancel) cancel(); else ok();
+            } else if (e.key === 'Escape') {
+                e.preventDefault();
+                cancel();
+            }
+        }
+        d.form.addEventListener('submit', function (e) { e.preventDefault(); ok(); });
+        d.cancel.addEventListener('click', cancel);
+        // A double click on a list entry only selects it.
+        document.addEventListener('keydown', onKey, true);
+        $('qv-stage').appendChild(d.box);
+        qv.state = 'dialog';
+        status('');
+        d.ok.focus();
+    };
+
+    // ---- the canvas ------------------------------------------------------------------
+    function requestFullscreen() {
+        var stage = $('qv-stage');
+        if (!stage.requestFullscreen) return;
+        stage.requestFullscreen().catch(function () { /* stays a canvas in the page */ });
+    }
+
+    var events = [];
+    function onKeyDown(e) {
+        // Any key ends the show; keys that the browser or system keep for themselves
+        // (Alt combinations, and Escape leaving full screen) may never arrive.
+        events.push(1);
+        if (!e.ctrlKey && !e.metaKey) e.preventDefault();
+    }
+    function onPageHide() { events.push(2); }
+
+    qv.openCanvas = function (fullscreen, width, height) {
+        qv.clockFrame = 0;
+        var canvas = document.createElement('canvas');
+        canvas.id = 'qv-canvas';
+        canvas.width = width;
+        canvas.height = height;
+        canvas.tabIndex = 0;
+        canvas.className = 'qv-canvas';
+        canvas.style.setProperty('--qv-width', width + 'px');
+        canvas.style.setProperty('--qv-height', height + 'px');
+        $('qv-stage').appendChild(canvas);
+        $('qv-stage').classList.add('qv-running');
+        window.addEventListener('keydown', onKeyDown, true);
+        window.addEventListener('pagehide', onPageHide);
+        canvas.focus();
+        return 1;
+    };
+
+    qv.closeCanvas = function () {
+        window.removeEventListener('keydown', onKeyDown, true);
+        window.removeEventListener('pagehide', onPageHide);
+        if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function () {});
+        var canvas = $('qv-canvas');
+        if (canvas) canvas.remove();
+        $('qv-stage').classList.remove('qv-running');
+        qv.state = 'ended';
+        status('The show has ended.');
+        var again = $('qv-again');
+        if (again) again.hidden = false;
+    };
+
+    qv.takeEvent = function () { return events.length ? events.shift() : 0; };
+
+    var channel = new MessageChannel();
+    var channelWaiters = [];
+    channel.port1.onmessage = function () { var w = channelWaiters.shift(); if (w) w(); };
+    function soon(fn) { channelWaiters.push(fn); channel.port2.postMessage(0); }
+
+    qv.clockTicks = function () {
+        return Math.round(qv.clockFrame * 1000 / qv.hooks.fps);
+    };
+
+    qv.yieldFrame = function (frame, wakeUp) {
+        qv.framesPresented = frame;
+        var hooks = qv.hooks;
+        if (hooks.fps > 0) {
+            var presented = qv.clockFrame + 1;
+            if (hooks.grab[presented]) qv.grabs[presented] = $('qv-canvas').toDataURL('image/png');
+            var step = 1;
+            if (hooks.skipFrom > 0 && presented >= hooks.skipFrom) {
+                var next = hooks.grabList.find(function (g) { return g > presented; });
+                var room = next === undefined ? 0 : next - presented - Math.round(hooks.fps / 2);
+                step = Math.max(1, Math.min(Math.round(hooks.fps), room));
+            }
+            qv.clockFrame += step;
+        }
+        if (hooks.fast) soon(wakeUp); else requestAnimationFrame(function () { wakeUp(); });
+    };
+
+    // ---- error box ---------------------------------------------------------------------
+    qv.errorBox = function (caption, text, wakeUp) {
+        qv.state = 'error';
+        var box = document.createElement('div');
+        box.className = 'qv-dialog qv-error';
+        box.setAttribute('role', 'alertdialog');
+        var title = document.createElement('div');
+        title.className = 'qv-caption';
+        title.textContent = caption;
+        var body = document.createElement('pre');
+        body.textContent = text;
+        var ok = document.createElement('button');
+        ok.textContent = 'OK';
+        // A modal box: the show's keys wait, Enter, Space or Escape close it.
+        window.removeEventListener('keydown', onKeyDown, true);
+        function close() {
+            document.removeEventListener('keydown', onBoxKey, true);
+            box.remove();
+            wakeUp();
+        }
+        function onBoxKey(e) {
+            if (e.key === 'Enter' || e.key === 'Escape' || e.key === ' ') {
+                e.preventDefault();
+                close();
+            }
+        }
+        ok.addEventListener('click', close);
+        document.addEventListener('keydown', onBoxKey, true);
+        box.appendChild(title);
+        box.appendChild(body);
+        box.appendChild(ok);
+        document.body.appendChild(box);
+        ok.focus();
+    };
+
+    // ---- sound ---------------------------------------------------------------------------
+    // The device plays the ring as one endless loop from a copy of its own (an audio
+    // worklet cannot read the program's memory); the copy is refreshed behind the play
+    // position with what the streaming work has rendered there. The position is the count
+    // of bytes the worklet has handed to Web Audio.
+    var workletSource = [
+        'class QvRing extends AudioWorkletProcessor {',
+        '  constructor() {',
+        '    super();',
+        '    this.ring = null; this.frames = 0; this.playing = false; this.tap = null; this.tapAt = 0;',
+        '    this.port.onmessage = (e) => {',
+        '      const m = e.data;',
+        '      if (m.type === "start") {',
+        '        this.ring = new Int16Array(m.ring); this.frames = 0; this.playing = true;',
+        '        if (m.tapFrames > 0) { this.tap = new Int16Array(m.tapFrames * 2); this.tapAt = 0; }',
+        '      } else if (m.type === "write" && this.ring) {',
+        '        this.ring.set(new Int16Array(m.data), m.offset >> 1);',
+        '      } else if (m.type === "stop") {',
+        '        this.playing = false;',
+        '      }',
+        '    };',
+        '  }',
+        '  process(inputs, outputs) {',
+        '    const out = outputs[0], left = out[0], right = out.length > 1 ? out[1] : out[0];',
+        '    if (!this.playing) { left.fill(0); right.fill(0); return true; }',
+        '    const ring = this.ring, ringFrames = ring.length >> 1;',
+        '    let at = this.frames % ringFrames;',
+        '    for (let i = 0; i < left.length; ++i) {',
+        '      const l = ring[2 * at], r = ring[2 * at + 1];',
+        '      left[i] = l / 32768; right[i] = r / 32768;',
+        '      if (this.tap) {',
+        '        this.tap[this.tapAt++] = l; this.tap[this.tapAt++] = r;',
+        '        if (this.tapAt === this.tap.length) {',
+        '          this.port.postMessage({type: "tap", data: this.tap.buffer}, [this.tap.buffer]);',
+        '          this.tap = null;',
+        '        }',
+        '      }',
+        '      if (++at === ringFrames) at = 0;',
+        '    }',
+        '    this.frames += left.length;',
+        '    this.port.postMessage({type: "position", frames: this.frames});',
+        '    return true;',
+        '  }',
+        '}',
+        'registerProcessor("qv-ring", QvRing);',
+    ].join('\n');
+
+    var audio = {
+        context: null,
+        node: null,
+        playedFrames: 0,
+        ringPtr: 0,
+        ringBytes: 0,
+        blockBytes: 0,
+        sentTo: 0,
+        lastRefresh: 0,
+        prepare: function () {
+            if (audio.context) return;
+            try {
+                audio.context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
+                audio.context.resume();
+            } catch (e) {
+                audio.context = null;
+            }
+        },
+    };
+
+    qv.audioOpen = function (rate, wakeUp) {
+        audio.prepare();
+        var ctx = audio.context;
+        if (!ctx || ctx.sampleRate !== rate || !ctx.audioWorklet) {
+            qv.lastError = !ctx ? 'This browser gives the page no Web Audio.'
+                : ctx.sampleRate !== rate ? 'Web Audio will not play at ' + rate + ' Hz.'
+                : 'Web Audio worklets need a secure page (https or localhost).';
+            wakeUp(0);
+            return;
+        }
+        var url = URL.createObjectURL(new Blob([workletSource], { type: 'text/javascript' }));
+        ctx.audioWorklet.addModule(url).then(function () {
+            var node = new AudioWorkletNode(ctx, 'qv-ring',
+                { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+            node.port.onmessage = function (e) {
+                var m = e.data;
+                if (m.type === 'position') {
+                    audio.playedFrames = m.frames;
+                } else if (m.type === 'tap') {
+                    qv.audioTap = new Int16Array(m.data);
+                }
+            };
+            node.connect(ctx.destination);
+            audio.node = node;
+            wakeUp(1);
+        }, function (e) {
+            qv.lastError = 'Web Audio would not load the player: ' + e;
+            wakeUp(0);
+        });
+    };
+
+    function ringBytesAt(from, to) {
+        // Absolute byte counts to a copy of the ring between them (to - from <= ring size).
+        var r = audio.ringBytes, a = from % r, n = to - from;
+        var heap = HEAPU8;
+        if (a + n <= r) return [[a, heap.slice(audio.ringPtr + a, audio.ringPtr + a + n)]];
+        return [[a, heap.slice(audio.ringPtr + a, audio.ringPtr + r)],
+                [0, heap.slice(audio.ringPtr, audio.ringPtr + (a + n - r))]];
+    }
+
+    qv.audioPlayLoop = function (ptr, bytes) {
+        if (!audio.node) return;
+        audio.ringPtr = ptr;
+        audio.ringBytes = bytes;
+        // The ring is 100 blocks: a refresh starts at the block it last reached, which the
+        // streaming work re-renders once the device has left it.
+        audio.blockBytes = Math.ceil(bytes / 100 / 4) * 4;
+        audio.sentTo = 0;
+        audio.playedFrames = 0;
+        var copy = HEAPU8.slice(ptr, ptr + bytes).buffer;
+        var tapFrames = Math.round(qv.hooks.audioTapSeconds * audio.context.sampleRate);
+        audio.node.port.postMessage({ type: 'start', ring: copy, tapFrames: tapFrames }, [copy]);
+    };
+
+    qv.audioPosition = function () { return (audio.playedFrames * 4) % 4294967296; };
+
+    // Sends what lies behind the play position to the device's copy of the ring.
+    qv.audioRefresh = function (upTo) {
+        if (!audio.node || !audio.ringBytes) return;
+        var played = audio.playedFrames * 4;
+        if (upTo > played) upTo = played;
+        var now = performance.now();
+        if (audio.lastRefresh) qv.audioLongestGap = Math.max(qv.audioLongestGap, now - audio.lastRefresh);
+        audio.lastRefresh = now;
+        var from = Math.floor(audio.sentTo / audio.blockBytes) * audio.blockBytes;
+        if (upTo - from > audio.ringBytes) from = upTo - audio.ringBytes;
+        if (upTo <= from) return;
+        // The device is already playing the ring's next pass over what is sent now.
+        if (played >= from + audio.ringBytes) qv.audioLate++;
+        ringBytesAt(from, upTo).forEach(function (piece) {
+            var data = piece[1].buffer;
+            audio.node.port.postMessage({ type: 'write', offset: piece[0], data: data }, [data]);
+        });
+        audio.sentTo = upTo;
+    };
+
+    qv.audioReset = function () {
+        if (audio.node) audio.node.port.postMessage({ type: 'stop' });
+        audio.ringBytes = 0;
+    };
+
+    qv.audioClose = function () {
+        qv.audioReset();
+        if (audio.node) audio.node.disconnect();
+        audio.node = null;
+        if (audio.context) audio.context.close();
+        audio.context = null;
+    };
+
+    // A fatal error or a cancelled dialog ends the program without a show to close.
+    qv.onExit = function (code) {
+        if (qv.state === 'cancelled') {
+            status('Cancelled: no show.');
+            return;
+        }
+        if (qv.state === 'error') {
+            if ($('qv-canvas')) qv.closeCanvas();
+            qv.state = 'error';
+            status('The show stopped on an error.');
+            return;
+        }
+        if (qv.state !== 'ended') status('The show has ended.');
+    };
+
+    return qv;
+})();
+
+Module['onExit'] = QV.onExit;
+Module['onAbort'] = function (what) { QV.state = 'error'; var s = document.getElementById('qv-status'); if (s) s.textContent = 'The show stopped: ' + what; };

@@ -1,0 +1,105 @@
+// A small DevTools-protocol client for Debian's chromium: the browser is started headless
+// with its protocol on a pipe (no WebSocket library needed), one page is opened, and
+// commands go to it as promises.
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+function findChromium() {
+    for (const p of ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'])
+        if (fs.existsSync(p)) return p;
+    return null;
+}
+
+async function launch({ width = 1024, height = 768 } = {}) {
+    const exe = findChromium();
+    if (!exe) throw new Error('no chromium');
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
+    const args = [
+        '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+        '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+        '--disable-backgrounding-occluded-windows', '--autoplay-policy=user-gesture-required',
+        `--user-data-dir=${profile}`, `--window-size=${width},${height}`, '--force-device-scale-factor=1',
+        '--remote-debugging-pipe', 'about:blank',
+    ];
+    const proc = spawn(exe, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    let stderr = '';
+    proc.stderr.on('data', (d) => { stderr += d; if (stderr.length > 100000) stderr = stderr.slice(-50000); });
+    const toBrowser = proc.stdio[3];
+    const fromBrowser = proc.stdio[4];
+    let nextId = 1;
+    const pending = new Map();
+    const listeners = [];
+    let buffer = Buffer.alloc(0);
+    fromBrowser.on('data', (chunk) => {
+        buffer = Buffer.concat([buffer, chunk]);
+        let end;
+        while ((end = buffer.indexOf(0)) >= 0) {
+            const msg = JSON.parse(buffer.subarray(0, end).toString('utf8'));
+            buffer = buffer.subarray(end + 1);
+            if (msg.id && pending.has(msg.id)) {
+                const { resolve, reject } = pending.get(msg.id);
+                pending.delete(msg.id);
+                if (msg.error) reject(new Error(msg.error.message)); else resolve(msg.result);
+            } else if (msg.method) {
+                for (const l of listeners.slice()) l(msg);
+            }
+        }
+    });
+    const exited = new Promise((resolve) => proc.on('exit', resolve));
+    function send(method, params = {}, sessionId) {
+        const id = nextId++;
+        const msg = { id, method, params };
+        if (sessionId) msg.sessionId = sessionId;
+        toBrowser.write(JSON.stringify(msg) + '\0');
+        return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+    }
+    const { targetInfos } = await send('Target.getTargets');
+    const target = targetInfos.find((t) => t.type === 'page');
+    const { sessionId } = await send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
+    const page = {
+        send: (method, params) => send(method, params, sessionId),
+        // Evaluates an expression in the page; promises are awaited.
+        async eval(expression) {
+            const r = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }, sessionId);
+            if (r.exceptionDetails) throw new Error('page: ' + (r.exceptionDetails.exception?.description || r.exceptionDetails.text));
+            return r.result.value;
+        },
+        async waitFor(expression, timeoutMs, what) {
+            const start = Date.now();
+            for (;;) {
+                const v = await page.eval(expression);
+                if (v) return v;
+                if (Date.now() - start > timeoutMs) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what || expression}`);
+                await new Promise((r) => setTimeout(r, 50));
+            }
+        },
+        async key(key, code, keyCode, text) {
+            const base = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+            await send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...base }, sessionId);
+            await send('Input.dispatchKeyEvent', { type: 'keyUp', ...base }, sessionId);
+        },
+        consoleMessages: [],
+    };
+    listeners.push((msg) => {
+        if (msg.method === 'Runtime.consoleAPICalled' && msg.sessionId === sessionId)
+            page.consoleMessages.push(msg.params.args.map((a) => a.value ?? a.description).join(' '));
+        if (msg.method === 'Runtime.exceptionThrown' && msg.sessionId === sessionId)
+            page.consoleMessages.push('exception: ' + (msg.params.exceptionDetails.exception?.description || msg.params.exceptionDetails.text));
+    });
+    await page.send('Runtime.enable');
+    await page.send('Page.enable');
+    async function close() {
+        try { await send('Browser.close'); } catch (e) { /* already gone */ }
+        const timer = setTimeout(() => proc.kill('SIGKILL'), 5000);
+        await exited;
+        clearTimeout(timer);
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+    return { page, close, stderr: () => stderr };
+}
+
+module.exports = { launch, findChromium };

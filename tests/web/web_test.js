@@ -1,0 +1,277 @@
+// The browser build end to end in headless Chromium (through the DevTools protocol):
+//  1. the settings form with the dialog's texts, order and defaults; Enter starts the show;
+//     the loading screen and the canvas at four show moments against the golden frames of the off-screen
+//     renderer (PSNR >= 30 dB); the sound handed to Web Audio in its first 10 seconds
+//     against qorvelint-xm's rendering of the song, sample for sample; a key ends the show
+//     and the page says so;
+//  2. a window of another size chosen with the keyboard, full screen and sound off;
+//  3. Escape cancels: no canvas;
+//  4. without Web Audio, sound on stops the show with the sound card's error.
+// The show's clock is driven by a test hook (?clock=60: 1000/60 ms a frame), so the
+// moments are the exact frames the goldens show; away from them it leaps a second a frame
+// (?skip), which leaves the pictures as they are: the trails fade within a few frames and
+// no scene keeps anything from one frame to the next.
+// Usage: node tests/web/web_test.js BUILD_WEB_DIR NATIVE_BIN_DIR
+'use strict';
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const { launch, findChromium } = require('./cdp.js');
+const { decodePng, psnr } = require('./png.js');
+
+const root = path.resolve(__dirname, '..', '..');
+const webDir = path.resolve(process.argv[2] || path.join(root, 'build-web'));
+const binDir = path.resolve(process.argv[3] || path.join(root, 'build', 'bin'));
+const framesDir = path.join(webDir, 'test-frames');
+
+let passed = 0, failed = 0;
+function check(name, ok, detail) {
+    if (ok) ++passed; else ++failed;
+    console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+}
+
+function startServer() {
+    const server = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), webDir, '--port', '0'],
+        { stdio: ['ignore', 'pipe', 'inherit'] });
+    return new Promise((resolve, reject) => {
+        server.stdout.once('data', (d) => resolve({ server, url: String(d).trim() }));
+        server.once('exit', (code) => reject(new Error('server exited with ' + code)));
+    });
+}
+
+const keys = {
+    Enter: ['Enter', 'Enter', 13, '\r'],
+    Escape: ['Escape', 'Escape', 27],
+    Tab: ['Tab', 'Tab', 9],
+    Space: [' ', 'Space', 32, ' '],
+    ArrowUp: ['ArrowUp', 'ArrowUp', 38],
+    a: ['a', 'KeyA', 65, 'a'],
+};
+const press = (page, k) => page.key(...keys[k]);
+
+// The dialog as the page shows it, in document (and so tab) order.
+const readForm = `JSON.stringify({
+    caption: document.querySelector('#qv-dialog .qv-caption').textContent,
+    focused: document.activeElement.textContent,
+    controls: Array.from(document.querySelector('#qv-dialog form').children).map((e) => ({
+        tag: e.tagName.toLowerCase(),
+        text: e.tagName === 'SELECT' ? '' : e.textContent,
+        accessKey: e.accessKey || '',
+        checked: e.querySelector('input') ? e.querySelector('input').checked : null,
+        options: e.tagName === 'SELECT' ? Array.from(e.options).map((o) => o.textContent) : null,
+        selected: e.tagName === 'SELECT' ? e.selectedIndex : null,
+    })),
+})`;
+
+async function dialogAndShow(url) {
+    // Show frame k (time k / 60 s) is the 7 + k-th frame presented: six loading frames come
+    // first. The clock leaps only from the 7th on, so the show's clock starts as in a run
+    // at 60 frames a second.
+    const moments = [[5.15, 'show_005.15s'], [20, 'show_020s'], [65, 'show_065s'], [126, 'show_126s']];
+    const grabs = moments.map(([t]) => 7 + Math.round(t * 60));
+    // The sixth frame presented is the last loading frame (step 15 of 16).
+    const loadingFrame = 6;
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', {
+            url: `${url}?clock=60&size=320x240&yield=fast&grab=${loadingFrame},${grabs.join(',')}&skip=7`,
+        });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        const form = JSON.parse(await page.eval(readForm));
+        const c = form.controls;
+        const want = ['160 x 120 :)', '320 x 240', '400 x 300', '512 x 384', '640 x 480', '800 x 600',
+            '1024 x 768', '1152 x 864', '1280 x 720', '1280 x 1024', '1600 x 1200 *gah*'];
+        check('form caption', form.caption === 'Qorvelint', form.caption);
+        check('form controls in the dialog\'s order',
+            c.length === 6 && c[0].tag === 'button' && c[0].text === 'Oki' && c[0].accessKey === 'o' &&
+            c[1].text === 'Upplösningk:' && c[2].text === 'Storskärm' && c[3].text === 'Ljud' &&
+            c[4].tag === 'select' && c[5].tag === 'button' && c[5].text === '*puss*',
+            c.map((x) => x.text || x.tag).join(' | '));
+        check('resolution list texts', JSON.stringify(c[4].options) === JSON.stringify(want), JSON.stringify(c[4].options));
+        check('defaults: 800 x 600, full screen and sound on, Oki focused',
+            c[4].selected === 5 && c[2].checked === true && c[3].checked === true && form.focused === 'Oki',
+            `selected ${c[4].selected}, boxes ${c[2].checked}/${c[3].checked}, focus ${form.focused}`);
+
+        await press(page, 'Enter');
+        await page.waitFor(`QV.state === 'show' && document.getElementById('qv-canvas')`, 10000, 'the show after Enter');
+        check('Enter starts the show', true);
+
+        const started = Date.now();
+        fs.mkdirSync(framesDir, { recursive: true });
+        const readGrab = async (n, what) => {
+            await page.waitFor(`QV.grabs[${n}] !== undefined`, 300000, what);
+            const dataUrl = await page.eval(`QV.grabs[${n}]`);
+            return Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
+        };
+        const loading = await readGrab(loadingFrame, 'the loading screen');
+        fs.writeFileSync(path.join(framesDir, 'loading_15.png'), loading);
+        const loadingPsnr = psnr(decodePng(loading), decodePng(fs.readFileSync(path.join(root, 'tests', 'golden', 'loading_15.png'))));
+        check('the loading screen against loading_15.png', loadingPsnr >= 30, `PSNR ${loadingPsnr.toFixed(2)} dB`);
+        for (let i = 0; i < grabs.length; ++i) {
+            const [t, golden] = moments[i];
+            const png = await readGrab(grabs[i], `show frame at ${t} s`);
+            fs.writeFileSync(path.join(framesDir, golden + '.png'), png);
+            if (i === 0) {
+                const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+                fs.writeFileSync(path.join(framesDir, 'page.png'), Buffer.from(shot.data, 'base64'));
+            }
+            const frame = decodePng(png);
+            const want = decodePng(fs.readFileSync(path.join(root, 'tests', 'golden', golden + '.png')));
+            const p = psnr(frame, want);
+            check(`canvas at ${t} s against ${golden}.png`, p >= 30,
+                `PSNR ${p.toFixed(2)} dB (${((Date.now() - started) / 1000).toFixed(1)} s in)`);
+        }
+
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+        const line = await page.eval(`document.getElementById('qv-status').textContent`);
+        check('a key ends the show and the page says so',
+            line === 'The show has ended.' && !(await page.eval(`!!document.getElementById('qv-canvas')`)), line);
+    } catch (e) {
+        check('show run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// The sound at the show's own pace (a frame each time the browser draws), small and
+// silent on the picture side so that nothing holds up the streaming turns.
+async function sound(url, wavFile) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=10` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        // The first 10 seconds the device was handed, against the song rendered offline.
+        await page.waitFor('QV.audioTap !== null', 60000, 'the first 10 s of sound');
+        const late = await page.eval('JSON.stringify([QV.audioLate, Math.round(QV.audioLongestGap)])');
+        const tapBase64 = await page.eval(`(() => {
+            const b = new Uint8Array(QV.audioTap.buffer); let s = '';
+            for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+            return btoa(s); })()`);
+        const tap = Buffer.from(tapBase64, 'base64');
+        const wav = fs.readFileSync(wavFile);
+        let at = 12, data = null;
+        while (at + 8 <= wav.length) {
+            const id = wav.toString('latin1', at, at + 4), len = wav.readUInt32LE(at + 4);
+            if (id === 'data') { data = wav.subarray(at + 8, at + 8 + len); break; }
+            at += 8 + len + (len & 1);
+        }
+        fs.writeFileSync(path.join(framesDir, 'sound-10s.raw'), tap);
+        const frames = 10 * 44100;
+        let firstDiff = -1;
+        for (let i = 0; i < frames * 2 && firstDiff < 0; ++i)
+            if (!data || tap.readInt16LE(i * 2) !== data.readInt16LE(i * 2)) firstDiff = i;
+        check('sound handed to Web Audio in the first 10 s equals qorvelint-xm --wav',
+            tap.length === frames * 4 && firstDiff < 0,
+            firstDiff < 0 ? `${frames} frames` : `first difference at sample ${firstDiff} (frame ${firstDiff >> 1}): ` +
+            `${tap.readInt16LE(firstDiff * 2)} vs ${data.readInt16LE(firstDiff * 2)}`);
+
+        console.log(`     (late refreshes, longest gap between streaming turns in ms: ${late})`);
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('sound run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+async function windowedSilent(url) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        // Oki has the focus: Tab to Storskärm, clear it, Tab to Ljud, clear it, Tab to the
+        // list, one up to 640 x 480, Enter.
+        for (const k of ['Tab', 'Space', 'Tab', 'Space', 'Tab', 'ArrowUp', 'Enter']) await press(page, k);
+        await page.waitFor(`QV.framesPresented > 10`, 30000, 'frames of the show');
+        const s = JSON.parse(await page.eval(`JSON.stringify({
+            w: document.getElementById('qv-canvas').width, h: document.getElementById('qv-canvas').height,
+            fullscreen: !!document.fullscreenElement, position: QV.audioPosition() })`));
+        check('640 x 480 in a window, silent', s.w === 640 && s.h === 480 && !s.fullscreen && s.position === 0,
+            JSON.stringify(s));
+        await press(page, 'Escape');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after Escape');
+        check('Escape ends a windowed show', true);
+    } catch (e) {
+        check('windowed run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+async function cancelled(url) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Escape');
+        await page.waitFor(`QV.state === 'cancelled'`, 10000, 'the cancel');
+        await new Promise((r) => setTimeout(r, 300));
+        const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
+            dialog: !!document.getElementById('qv-dialog'), line: document.getElementById('qv-status').textContent })`));
+        check('Escape cancels the form: no show', !s.canvas && !s.dialog && s.line === 'Cancelled: no show.', JSON.stringify(s));
+    } catch (e) {
+        check('cancel run', false, e.message);
+    }
+    await browser.close();
+}
+
+// A browser without Web Audio is a machine without a sound card: with sound chosen the
+// show stops with the sound card's message in the error box, and the page says so.
+async function noSoundCard(url) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await page.eval('window.AudioContext = undefined; true');
+        await press(page, 'Enter');
+        await page.waitFor(`document.querySelector('.qv-error') !== null`, 30000, 'the error box');
+        const box = await page.eval(`document.querySelector('.qv-error').innerText`);
+        await press(page, 'Enter'); // the box's OK has the focus
+        await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
+        await new Promise((r) => setTimeout(r, 300));
+        const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
+            line: document.getElementById('qv-status').textContent })`));
+        check('no Web Audio: the sound card error, then the page says the show stopped',
+            /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\.\s+This browser gives the page no Web Audio\./.test(box) &&
+            !s.canvas && s.line === 'The show stopped on an error.', JSON.stringify({ box, ...s }));
+    } catch (e) {
+        check('no-sound-card run', false, e.message);
+    }
+    await browser.close();
+}
+
+async function main() {
+    if (!findChromium()) {
+        console.log('web: skipped: no chromium to run the page in');
+        return 0;
+    }
+    if (!fs.existsSync(path.join(webDir, 'qorvelint.wasm'))) {
+        console.log(`web: no web build in ${webDir}`);
+        return 1;
+    }
+    const wavFile = path.join(webDir, 'test-song-10s.wav');
+    execFileSync(path.join(binDir, 'qorvelint-xm'), [path.join(root, 'assets', 'song.xm'), '--wav', wavFile, '--seconds', '11'],
+        { stdio: 'ignore' });
+    const { server, url } = await startServer();
+    try {
+        await dialogAndShow(url);
+        await sound(url, wavFile);
+        await windowedSilent(url);
+        await cancelled(url);
+        await noSoundCard(url);
+    } finally {
+        server.kill();
+    }
+    console.log(`web: ${passed} passed, ${failed} failed`);
+    return failed ? 1 : 0;
+}
+
+main().then((code) => process.exit(code), (e) => { console.error(e); process.exit(1); });
