@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct EmbeddedAsset {
-    const char* name;          // file name in assets/, e.g. "font.gif"
+    const char* name; // file name in assets/, e.g. "font.gif"
     const uint8_t* data;
     size_t size;
 };

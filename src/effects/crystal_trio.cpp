@@ -96,8 +96,7 @@ void crystalTrioEffect(const EffectArgs* args)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluPerspective(105, 1, 0, 1000);
-    gluLookAt(0.7 * std::cos(0.2 * t), 0.7 * std::cos(0.5 * t), 0.7 * std::sin(double(t)),
-              0, 0, 0, 0, 1, 0);
+    gluLookAt(0.7 * std::cos(0.2 * t), 0.7 * std::cos(0.5 * t), 0.7 * std::sin(double(t)), 0, 0, 0, 0, 1, 0);
 
     glPushMatrix();
     bindTexture(noiseSlot);

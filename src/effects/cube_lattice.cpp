@@ -102,14 +102,14 @@ void cubeLatticeEffect(const EffectArgs* args)
     // Truncated in double: no integer overflow however long the entry runs.
     const double k = std::trunc(0.25 * s - 0.5);
     if (k == 1 || k == 5)
-        gluLookAt(5 * std::cos(0.2 * s), 3 * std::cos(s3), 7 * std::sin(s6),
-                  std::cos(s3), std::cos(0.25 * s), std::sin(s7), 0, 1, 0);
+        gluLookAt(5 * std::cos(0.2 * s), 3 * std::cos(s3), 7 * std::sin(s6), std::cos(s3), std::cos(0.25 * s),
+                  std::sin(s7), 0, 1, 0);
     else if (k == 3 || k == 7)
-        gluLookAt(7 * std::cos(s3), 5 * std::cos(0.2 * s), 3 * std::sin(0.25 * s),
-                  std::cos(0.25 * s), std::cos(s3), std::sin(0.2 * s), 0, 1, 0);
+        gluLookAt(7 * std::cos(s3), 5 * std::cos(0.2 * s), 3 * std::sin(0.25 * s), std::cos(0.25 * s), std::cos(s3),
+                  std::sin(0.2 * s), 0, 1, 0);
     else
-        gluLookAt(3 * std::cos(0.25 * s), 7 * std::cos(s6), 5 * std::sin(s3),
-                  std::cos(0.2 * s), std::cos(s7), std::sin(0.25 * s), 0, 1, 0);
+        gluLookAt(3 * std::cos(0.25 * s), 7 * std::cos(s6), 5 * std::sin(s3), std::cos(0.2 * s), std::cos(s7),
+                  std::sin(0.25 * s), 0, 1, 0);
 
     if (s < 3)
         glTranslatef(0, 0, static_cast<float>(10 - 3.3333 * s));

@@ -12,14 +12,14 @@ void titleBannerEffect(const EffectArgs* args);
 void pulsingBannerEffect(const EffectArgs* args);
 
 // Scenes.
-void buildTentacleList();   // display list 82
+void buildTentacleList(); // display list 82
 void tentacleBallEffect(const EffectArgs* args);
 void tunnelEffect(const EffectArgs* args);
-void buildFlakeList();      // display list 232
+void buildFlakeList(); // display list 232
 void textFallEffect(const EffectArgs* args);
 void mirrorFloorEffect(const EffectArgs* args);
 void crystalTrioEffect(const EffectArgs* args);
-void buildCubeList();       // display list 20
+void buildCubeList(); // display list 20
 void cubeLatticeEffect(const EffectArgs* args);
 void endSceneEffect(const EffectArgs* args);
 void twistingColumnEffect(const EffectArgs* args);

@@ -131,8 +131,7 @@ void mirrorFloorEffect(const EffectArgs* args)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluPerspective(120, 1, 0, 1000);
-    gluLookAt(6 * std::cos(0.2f * td), 3 + 0.3 * std::cos(third), 7 * std::sin(third),
-              0, 1 + 0.5 * std::cos(third), 0,
+    gluLookAt(6 * std::cos(0.2f * td), 3 + 0.3 * std::cos(third), 7 * std::sin(third), 0, 1 + 0.5 * std::cos(third), 0,
               std::cos(0.25 * td), 1, std::sin(0.2f * td));
 
     glEnable(GL_BLEND);

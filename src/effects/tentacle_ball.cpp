@@ -83,8 +83,7 @@ void tentacleBallEffect(const EffectArgs* args)
     glLoadIdentity();
     gluPerspective(105, 1, 1, 1000);
     gluLookAt(5 * std::cos(0.16666667f * td), 5 * std::cos(0.14285715f * td), 5 * std::sin(0.2f * td),
-              5 * std::cos(0.2f * td), 5 * std::cos(0.25f * td), 5 * std::sin(0.33333334f * td),
-              0, 1, 0);
+              5 * std::cos(0.2f * td), 5 * std::cos(0.25f * td), 5 * std::sin(0.33333334f * td), 0, 1, 0);
 
     bindTexture(cloudsSlot);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

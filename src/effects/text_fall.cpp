@@ -15,9 +15,8 @@ constexpr GLuint flakeList = 232;
 
 // Line k lies at height -10 * (k + 1); empty lines keep their place.
 const char* const lines[16] = {
-    "blah", "blah", "blah", "",
-    "blah", "blah", "blah", "blah", "blah", "blah", "blah", "blah", "blah", "blah",
-    "", "grilla!?",
+    "blah", "blah", "blah", "",     "blah", "blah", "blah", "blah",
+    "blah", "blah", "blah", "blah", "blah", "blah", "",     "grilla!?",
 };
 
 } // namespace
@@ -64,9 +63,7 @@ void textFallEffect(const EffectArgs* args)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(105 + std::cos(0.6284 * c), 1, 0.1, 300);
-    gluLookAt(std::cos(3 * qd), c, 0.1 * std::cos(5 * qd),
-              0, -25 * qd * qd, -1,
-              0, 1, 0);
+    gluLookAt(std::cos(3 * qd), c, 0.1 * std::cos(5 * qd), 0, -25 * qd * qd, -1, 0, 1, 0);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

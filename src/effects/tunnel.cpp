@@ -85,9 +85,7 @@ void tunnelEffect(const EffectArgs* args)
     glLoadIdentity();
     gluPerspective(125, 1, 1, 1000);
     const double d = std::fmin(2 * td, 10.0);
-    gluLookAt(d * std::cos(0.2f * td), d * std::cos(0.5 * td), d * std::sin(td) + (td - 10),
-              0, 0, 10 - td,
-              0, 1, 0);
+    gluLookAt(d * std::cos(0.2f * td), d * std::cos(0.5 * td), d * std::sin(td) + (td - 10), 0, 0, 10 - td, 0, 1, 0);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -21,8 +21,8 @@ void buildColumnTables(float a, ColumnTables* tables)
     const float k = static_cast<float>((a + 32.0) * double(0.33333334f));
     for (int i = 0; i < tableSize; ++i) {
         const float d = static_cast<float>(i * double(0.028571429f));
-        const float y = static_cast<float>(3 * (std::sin(double(a) - d + 42) + (a - 0.25 * d) -
-                                                2 * std::sin(double(k) - d)));
+        const float y =
+            static_cast<float>(3 * (std::sin(double(a) - d + 42) + (a - 0.25 * d) - 2 * std::sin(double(k) - d)));
         tables->twist[i] = y;
         tables->radius[i] = static_cast<float>(0.5 * std::cos((double(a) + i + y) * double(0.06666667f)) + 1);
     }
@@ -63,8 +63,8 @@ void drawColumn(float a, float b)
     buildColumnTables(a, &tables);
     for (int j = -40; j < 40; ++j) {
         const float c = b / static_cast<float>(std::abs(j) + 1);
-        drawColumnSegment(static_cast<float>(j), c, tables.twist[j + 50], tables.twist[j + 51],
-                          (j + 40) * 0.125f, (j + 41) * 0.125f, tables.radius[j + 50], tables.radius[j + 51]);
+        drawColumnSegment(static_cast<float>(j), c, tables.twist[j + 50], tables.twist[j + 51], (j + 40) * 0.125f,
+                          (j + 41) * 0.125f, tables.radius[j + 50], tables.radius[j + 51]);
     }
 }
 }
@@ -91,19 +91,19 @@ void twistingColumnEffect(const EffectArgs* args)
     // Truncated in double: no integer overflow however long the entry runs.
     const double k = std::trunc(0.25 * t - 0.5);
     if (k == 1 || k == 5) {
-        gluLookAt(19 * std::cos(0.2 * t), 0, 17 * std::sin(t6),
-                  std::cos(t3), std::cos(0.25 * t), std::sin(t7), 0, 1, 0);
+        gluLookAt(19 * std::cos(0.2 * t), 0, 17 * std::sin(t6), std::cos(t3), std::cos(0.25 * t), std::sin(t7), 0, 1,
+                  0);
         glRotatef(105, static_cast<float>(std::sin(0.125 * t)), static_cast<float>(std::sin(0.2 * t)),
                   static_cast<float>(std::cos(t3)));
     } else if (k == 2 || k == 6) {
         // A fall along the column, looking down from ten units above the target.
         gluLookAt(std::cos(3.0 * t), 70 - 4.0 * t, 1, 0, 60 - 4.0 * t, 0, 0, 1, 0);
     } else if (k == 4) {
-        gluLookAt(17 * std::cos(t3), 0, 18 * std::sin(0.25 * t),
-                  std::cos(0.25 * t), std::cos(t3), std::sin(0.2 * t), 0, 1, 0);
+        gluLookAt(17 * std::cos(t3), 0, 18 * std::sin(0.25 * t), std::cos(0.25 * t), std::cos(t3), std::sin(0.2 * t), 0,
+                  1, 0);
     } else {
-        gluLookAt(18 * std::sin(0.25 * t), 0, 19 * std::sin(t3),
-                  std::cos(0.2 * t), std::cos(t7), std::sin(0.25 * t), 0, 1, 0);
+        gluLookAt(18 * std::sin(0.25 * t), 0, 19 * std::sin(t3), std::cos(0.2 * t), std::cos(t7), std::sin(0.25 * t), 0,
+                  1, 0);
         glRotatef(-45, static_cast<float>(std::sin(0.125 * t)), static_cast<float>(std::sin(0.2 * t)),
                   static_cast<float>(std::cos(t3)));
     }

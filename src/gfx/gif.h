@@ -7,14 +7,14 @@
 
 enum class GifStatus {
     ok,
-    notGif,         // no "GIF" signature
-    truncated,      // the input ends inside a header, colour table or extension
-    noImage,        // trailer before any image
-    emptyImage,     // width or height 0
-    tooLarge,       // more than 4096 * 4096 pixels
-    badCodeSize,    // LZW minimum code size outside 2 to 9
-    dataTruncated,  // image data runs out before the last pixel
-    dataShort,      // end code before the last pixel
+    notGif,        // no "GIF" signature
+    truncated,     // the input ends inside a header, colour table or extension
+    noImage,       // trailer before any image
+    emptyImage,    // width or height 0
+    tooLarge,      // more than 4096 * 4096 pixels
+    badCodeSize,   // LZW minimum code size outside 2 to 9
+    dataTruncated, // image data runs out before the last pixel
+    dataShort,     // end code before the last pixel
 };
 
 const char* gifStatusText(GifStatus status);
@@ -26,17 +26,17 @@ struct GifSource {
 };
 
 struct LzwDecoder {
-    int16_t codeSize;   // current width in bits, min + 1 up to 12
+    int16_t codeSize; // current width in bits, min + 1 up to 12
     int16_t clearCode;
     int16_t endCode;
-    int16_t firstFree;  // first entry a code can define
-    int16_t nextSlot;   // next entry to define
-    int16_t topSlot;    // 1 << codeSize: reaching it widens the code
-    int16_t bitsLeft;   // unread bits of currentByte
-    int16_t bytesLeft;  // unread bytes of the current sub-block
+    int16_t firstFree; // first entry a code can define
+    int16_t nextSlot;  // next entry to define
+    int16_t topSlot;   // 1 << codeSize: reaching it widens the code
+    int16_t bitsLeft;  // unread bits of currentByte
+    int16_t bytesLeft; // unread bytes of the current sub-block
     uint8_t currentByte;
-    bool dataEnded;     // block terminator or end of input reached
-    uint16_t blockPos;  // next unread byte of block
+    bool dataEnded;    // block terminator or end of input reached
+    uint16_t blockPos; // next unread byte of block
     uint8_t block[255];
     uint8_t suffix[4096];
     uint16_t prefix[4096];
@@ -54,9 +54,9 @@ GifStatus lzwDecode(LzwDecoder* lzw, GifSource* src, uint8_t* dest, size_t count
 struct GifPicture {
     uint16_t width = 0;
     uint16_t height = 0;
-    int paletteEntries = 0;      // entries of the colour table in effect (0 if none)
-    uint8_t* palette = nullptr;  // 1024 bytes, RGB triples, unused entries black
-    uint8_t* indices = nullptr;  // width * height, rows top to bottom
+    int paletteEntries = 0;     // entries of the colour table in effect (0 if none)
+    uint8_t* palette = nullptr; // 1024 bytes, RGB triples, unused entries black
+    uint8_t* indices = nullptr; // width * height, rows top to bottom
 };
 
 // On success the picture owns both buffers (release with freeGifPicture); on failure

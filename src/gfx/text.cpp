@@ -19,8 +19,8 @@ void drawQuad(float cx, float cy, float z, float hw, float hh, float s0, float t
     glVertex3f(cx - hw, cy + hh, z);
 }
 
-void drawRotatedQuad(float cx, float cy, float z, float angle, float hw, float hh,
-                     float s0, float t0, float s1, float t1)
+void drawRotatedQuad(float cx, float cy, float z, float angle, float hw, float hh, float s0, float t0, float s1,
+                     float t1)
 {
     const double theta = angle * 0.017453292;
     const float c = float(std::cos(theta));

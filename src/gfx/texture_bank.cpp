@@ -89,10 +89,7 @@ void bindTexture(int slot)
     glBindTexture(GL_TEXTURE_2D, validSlot(slot) ? textureBank[slot] : 0);
 }
 
-bool loadFontTexture()
-{
-    return loadEmbedded(fontSlot, "font.gif");
-}
+bool loadFontTexture() { return loadEmbedded(fontSlot, "font.gif"); }
 
 bool loadSceneTextures()
 {
@@ -100,8 +97,8 @@ bool loadSceneTextures()
         int slot;
         const char* name;
     } pictures[] = {
-        {frameSlot, "frame.gif"}, {noiseSlot, "noise.gif"}, {cloudsSlot, "clouds.gif"},
-        {logoSlot, "logo.gif"},   {title1Slot, "title1.gif"}, {ringsSlot, "rings.gif"},
+        {frameSlot, "frame.gif"},   {noiseSlot, "noise.gif"},   {cloudsSlot, "clouds.gif"},
+        {logoSlot, "logo.gif"},     {title1Slot, "title1.gif"}, {ringsSlot, "rings.gif"},
         {flakesSlot, "flakes.gif"}, {title2Slot, "title2.gif"}, {title2BoardSlot, "title2.gif"},
     };
     for (const auto& p : pictures)
@@ -110,12 +107,6 @@ bool loadSceneTextures()
     return true;
 }
 
-const char* textureLoadError()
-{
-    return loadError;
-}
+const char* textureLoadError() { return loadError; }
 
-unsigned textureName(int slot)
-{
-    return validSlot(slot) ? textureBank[slot] : 0;
-}
+unsigned textureName(int slot) { return validSlot(slot) ? textureBank[slot] : 0; }

@@ -98,8 +98,8 @@ struct Reader {
     void skip(int32_t count) { seekStream(stream, count, 1); }
 };
 
-void sanitiseEnvelope(EnvelopePoint* points, uint8_t& count, uint8_t& type, uint8_t& sustain,
-                      uint8_t& loopStart, uint8_t& loopEnd)
+void sanitiseEnvelope(EnvelopePoint* points, uint8_t& count, uint8_t& type, uint8_t& sustain, uint8_t& loopStart,
+                      uint8_t& loopEnd)
 {
     count = std::min<uint8_t>(count, maxEnvelopePoints);
     // The envelope's tick walks forward one point to the next; a point behind its
@@ -127,7 +127,7 @@ bool readPatterns(Reader& in, Module* m, uint16_t storedPatterns, bool oldLayout
     for (int p = 0; p < storedPatterns; ++p) {
         // The header is taken to be 9 bytes; old files have 8, with the rows minus 1 in a byte.
         const uint32_t headerLength = in.u32();
-        in.u8();  // packing type
+        in.u8(); // packing type
         const uint16_t rows = oldLayout && headerLength == 8 ? uint16_t(in.u8() + 1) : in.u16();
         const uint16_t packedSize = in.u16();
         if (!in.ok)
@@ -226,8 +226,9 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
     if (s->length == 0)
         return true;
     const bool adpcm = s->adpcm && !m->sampleDataHook;
-    const uint64_t storedBytes =
-        adpcm ? 16 + (uint64_t(s->length) + 1) / 2 : s->bits == 16 ? uint64_t(s->length) * 2 : s->length;
+    const uint64_t storedBytes = adpcm           ? 16 + (uint64_t(s->length) + 1) / 2
+                                 : s->bits == 16 ? uint64_t(s->length) * 2
+                                                 : s->length;
     const size_t bufferBytes = size_t(s->length) * 2 + 16;
     int16_t* data = nullptr;
     if (m->sampleDataHook) {
@@ -320,7 +321,7 @@ bool readInstrumentHeader(Reader& in, Module* m, int i, bool& truncated)
         return refuseInstrument(XmStatus::tooManySamples, i, sampleCount);
     if (sampleCount == 0)
         return in.seekTo(start + headerSize) || refuseInstrument(XmStatus::instrumentTooLong, i, headerSize);
-    in.u32();  // sample header size: each is taken to be 40 bytes
+    in.u32(); // sample header size: each is taken to be 40 bytes
     in.bytes(ins.sampleMap, sizeof ins.sampleMap);
     for (auto& point : ins.volumeEnvelope) {
         point.x = in.u16();
@@ -347,8 +348,8 @@ bool readInstrumentHeader(Reader& in, Module* m, int i, bool& truncated)
     ins.fadeout = static_cast<uint16_t>(in.u16() * 2);
     if (!in.ok)
         return refuseInstrument(XmStatus::instrumentEndsEarly, i);
-    sanitiseEnvelope(ins.volumeEnvelope, ins.volumePointCount, ins.volumeType, ins.volumeSustain,
-                     ins.volumeLoopStart, ins.volumeLoopEnd);
+    sanitiseEnvelope(ins.volumeEnvelope, ins.volumePointCount, ins.volumeType, ins.volumeSustain, ins.volumeLoopStart,
+                     ins.volumeLoopEnd);
     sanitiseEnvelope(ins.panningEnvelope, ins.panningPointCount, ins.panningType, ins.panningSustain,
                      ins.panningLoopStart, ins.panningLoopEnd);
     if (!in.seekTo(start + headerSize))
@@ -576,8 +577,7 @@ bool freeModule(Module* m)
 {
     if (!m)
         return false;
-    while (rendering.load(std::memory_order_acquire)) {
-    }
+    while (rendering.load(std::memory_order_acquire)) { }
     stop(m);
     // Voices still point at this module's samples; nothing may mix them after this.
     for (Voice& v : voices)

@@ -9,8 +9,8 @@
 Voice voices[voiceCount];
 
 namespace {
-constexpr float unityScale = 0.003921569f;  // 1/255
-constexpr double fixedToGain = 0.00390625;  // 1/256
+constexpr float unityScale = 0.003921569f; // 1/255
+constexpr double fixedToGain = 0.00390625; // 1/256
 
 uint64_t positionOf(const Voice& v) { return uint64_t(v.position) << 32 | v.positionFraction; }
 
@@ -34,8 +34,7 @@ inline void addFrame(float* out, double s, Gains gains)
     std::memcpy(out, &accumulated, sizeof accumulated);
 }
 
-template <bool forward>
-void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
+template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
 {
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
@@ -80,8 +79,7 @@ void mixPlain(Voice& v, float* out, int32_t frames, double gainLeft, double gain
 }
 
 template <bool forward>
-void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft,
-               float incRight)
+void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft, float incRight)
 {
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
@@ -102,8 +100,7 @@ void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& g
 }
 
 // The same with gains that move by the increments after every frame; returns the gains reached.
-void mixRamp(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft,
-             float incRight)
+void mixRamp(Voice& v, float* out, int32_t frames, double& gainLeft, double& gainRight, float incLeft, float incRight)
 {
     if (v.direction == 1)
         mixRampIn<true>(v, out, frames, gainLeft, gainRight, incLeft, incRight);

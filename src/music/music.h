@@ -27,8 +27,7 @@ using SourceSeekFn = void (*)(void* handle, int32_t offset, int32_t origin);
 using SourceTellFn = int32_t (*)(void* handle);
 
 // Stores all five when none is null; otherwise clears all five.
-void setModuleSource(SourceOpenFn open, SourceCloseFn close, SourceReadFn read, SourceSeekFn seek,
-                     SourceTellFn tell);
+void setModuleSource(SourceOpenFn open, SourceCloseFn close, SourceReadFn read, SourceSeekFn seek, SourceTellFn tell);
 
 // The in-memory source: the song the memory callbacks serve. The bytes stay the caller's.
 void setMemorySong(const uint8_t* data, size_t size);
@@ -39,8 +38,7 @@ uint32_t memorySourceRead(void* buffer, uint32_t count, void* handle);
 void memorySourceSeek(void* handle, int32_t offset, int32_t origin);
 int32_t memorySourceTell(void* handle);
 
-using SampleDataHook = void (*)(void* buffer, uint32_t byteCount, int bits, int instrumentIndex,
-                                int sampleIndex);
+using SampleDataHook = void (*)(void* buffer, uint32_t byteCount, int bits, int instrumentIndex, int sampleIndex);
 
 // Opens the sound device for 16-bit stereo at the rate; false when a source callback is
 // unset, the rate is unusable or there is no device.
@@ -62,32 +60,32 @@ void closeOutput();
 // ---- why a load failed -----------------------------------------------------------------
 enum class XmStatus {
     ok,
-    cannotOpen,             // the source could not be opened
-    notXm,                  // no "Extended Module: " signature
-    headerEndsEarly,        // the file ends inside the song header
-    headerTooLong,          // count: a song header size that no 32-bit offset reaches
-    tooManyChannels,        // count: above 32
-    songTooLong,            // count: above 256 orders
-    tooManyPatterns,        // count: above 256
-    tooManyInstruments,     // count: above 128
-    patternEndsEarly,       // pattern
-    tooManyRows,            // pattern, count: above 256
-    instrumentEndsEarly,    // instrument
-    instrumentTooLong,      // instrument, count: a header size that no 32-bit offset reaches
-    tooManySamples,         // instrument, count: above 32
-    sampleHeaderEndsEarly,  // instrument, sample
-    sampleEndsEarly,        // instrument, sample: its data
-    sampleTooLarge,         // instrument, sample: a data size that no 32-bit offset reaches
-    vorbisSample,           // instrument, sample: Ogg Vorbis data (OXM)
+    cannotOpen,            // the source could not be opened
+    notXm,                 // no "Extended Module: " signature
+    headerEndsEarly,       // the file ends inside the song header
+    headerTooLong,         // count: a song header size that no 32-bit offset reaches
+    tooManyChannels,       // count: above 32
+    songTooLong,           // count: above 256 orders
+    tooManyPatterns,       // count: above 256
+    tooManyInstruments,    // count: above 128
+    patternEndsEarly,      // pattern
+    tooManyRows,           // pattern, count: above 256
+    instrumentEndsEarly,   // instrument
+    instrumentTooLong,     // instrument, count: a header size that no 32-bit offset reaches
+    tooManySamples,        // instrument, count: above 32
+    sampleHeaderEndsEarly, // instrument, sample
+    sampleEndsEarly,       // instrument, sample: its data
+    sampleTooLarge,        // instrument, sample: a data size that no 32-bit offset reaches
+    vorbisSample,          // instrument, sample: Ogg Vorbis data (OXM)
     outOfMemory,
 };
 
 struct XmLoadStatus {
     XmStatus status;
-    int32_t pattern;     // from 0, as the order table numbers them; -1 when none
-    int32_t instrument;  // from 1, as the cells number them; -1 when none
-    int32_t sample;      // from 0 within its instrument; -1 when none
-    uint32_t count;      // the count or size that was refused
+    int32_t pattern;    // from 0, as the order table numbers them; -1 when none
+    int32_t instrument; // from 1, as the cells number them; -1 when none
+    int32_t sample;     // from 0 within its instrument; -1 when none
+    uint32_t count;     // the count or size that was refused
 };
 
 // Why the last loadModule returned null; ok after one that loaded.
@@ -125,12 +123,12 @@ struct OutputSizes {
 // The sizes openOutput derives from a rate.
 OutputSizes outputSizesFor(uint32_t rate);
 
-extern uint32_t mixRate;          // output frames per second
+extern uint32_t mixRate; // output frames per second
 extern int32_t blockFrames;
 extern int32_t ringFrames;
 extern int32_t rampFrames;
 extern float rampFramesReciprocal;
-extern int32_t writeBlock;        // next block to render
+extern int32_t writeBlock; // next block to render
 
 // What the streaming thread shares with the main thread; one writer each.
 extern std::atomic<bool> stopRequested;
@@ -140,8 +138,8 @@ extern std::atomic<bool> threadFinished;
 extern std::atomic<uint32_t> blocksRendered;
 
 struct PlaybackPosition {
-    uint64_t framesPlayed;  // frames the device has played since play
-    int32_t order;          // order and row at the start of the block being played
+    uint64_t framesPlayed; // frames the device has played since play
+    int32_t order;         // order and row at the start of the block being played
     int32_t row;
 };
 // Where the device is; safe to call from the main thread while the thread runs.
@@ -152,7 +150,7 @@ int32_t playingBlockFor(uint64_t bytesPlayed);
 
 // ---- records --------------------------------------------------------------------------
 struct Sample {
-    int16_t* data;  // length + 8 frames, zero beyond the sample; null when empty
+    int16_t* data; // length + 8 frames, zero beyond the sample; null when empty
     uint32_t length;
     uint32_t loopStart;
     uint32_t loopLength;
@@ -160,9 +158,9 @@ struct Sample {
     int8_t finetune;
     int32_t panning;
     uint8_t bits;
-    uint8_t loopMode;  // 1 none, 2 forward, 4 ping-pong
+    uint8_t loopMode; // 1 none, 2 forward, 4 ping-pong
     int8_t relativeNote;
-    bool adpcm;  // stored as ModPlug 4-bit ADPCM (decoded by the loader)
+    bool adpcm; // stored as ModPlug 4-bit ADPCM (decoded by the loader)
 };
 
 enum : uint8_t { loopNone = 1, loopForward = 2, loopPingPong = 4 };
@@ -191,7 +189,7 @@ struct Instrument {
 enum : uint8_t { envelopeOn = 1, envelopeSustain = 2, envelopeLoop = 4 };
 
 struct Cell {
-    uint8_t note;  // 0 none, 1..96, 0xFF key-off
+    uint8_t note; // 0 none, 1..96, 0xFF key-off
     uint8_t instrument;
     uint8_t volume;
     uint8_t effect;
@@ -214,7 +212,7 @@ enum : uint8_t {
     fxPositionJump = 11,
     fxSetVolume = 12,
     fxPatternBreak = 13,
-    fxExtended = 14,  // the E commands below, by the parameter's high nibble
+    fxExtended = 14, // the E commands below, by the parameter's high nibble
     fxSpeedTempo = 15,
     fxGlobalVolume = 16,
     fxGlobalVolumeSlide = 17,
@@ -223,7 +221,7 @@ enum : uint8_t {
     fxPanningSlide = 25,
     fxMultiRetrig = 27,
     fxTremor = 29,
-    fxExtraFinePorta = 33,  // X1y up, X2y down
+    fxExtraFinePorta = 33, // X1y up, X2y down
 };
 
 // The E commands (effect 14), by the parameter's high nibble.
@@ -248,7 +246,7 @@ enum : uint8_t { xfExtraFineUp = 1, xfExtraFineDown = 2 };
 
 struct Pattern {
     int32_t rows;
-    Cell* cells;  // rows x channelCount
+    Cell* cells; // rows x channelCount
 };
 
 struct Module {
@@ -262,7 +260,7 @@ struct Module {
     int32_t usedPatternCount;
     int32_t patternCount;
     uint16_t instrumentCount;
-    uint16_t flags;  // bit 0: linear frequency table
+    uint16_t flags; // bit 0: linear frequency table
     uint16_t defaultSpeed;
     uint16_t defaultBpm;
     uint8_t orderTable[256];
@@ -422,8 +420,7 @@ struct EnvelopeDefinition {
     uint8_t loopStart;
     uint8_t loopEnd;
 };
-void stepEnvelope(Channel* channel, const EnvelopeState& state, const EnvelopeDefinition& definition,
-                  uint8_t flag);
+void stepEnvelope(Channel* channel, const EnvelopeState& state, const EnvelopeDefinition& definition, uint8_t flag);
 // A 16.16 envelope value kept in 32 bits. Only an envelope position command before the first
 // point takes it outside 0..64; its course is kept, saturating only far beyond 32 bits.
 int32_t saturateEnvelope16(int64_t value16);

@@ -25,7 +25,7 @@ constexpr uint32_t lowestRate = 8000;
 constexpr uint32_t highestRate = 384000;
 
 bool deviceOpen = false;
-int16_t* ring = nullptr;     // the device may still loop it after stop
+int16_t* ring = nullptr; // the device may still loop it after stop
 float* accumulator = nullptr;
 void* accumulatorAllocation = nullptr;
 Module* current = nullptr;
@@ -193,8 +193,7 @@ bool stop(Module* m)
     if (!m)
         return false;
     stopRequested.store(true, std::memory_order_release);
-    while (rendering.load(std::memory_order_acquire)) {
-    }
+    while (rendering.load(std::memory_order_acquire)) { }
     if (thread) {
         while (!threadFinished.load(std::memory_order_acquire))
             platformSleep(50);

@@ -8,9 +8,9 @@
 #include <cstring>
 
 namespace {
-constexpr float semitoneExponent = 0.0833333358f;  // 1/12
+constexpr float semitoneExponent = 0.0833333358f; // 1/12
 constexpr double amigaScale = 13.375;
-constexpr float linearExponent = 0.0013020834f;  // 1/768
+constexpr float linearExponent = 0.0013020834f; // 1/768
 constexpr double waveAngle = 0.049087375;
 constexpr float autoVibratoAngle = 0.0245436877f;
 
@@ -71,15 +71,9 @@ void vibrato(Channel* c)
     const int32_t p = c->vibratoPos;
     int32_t w;
     switch (c->waveControl & 3) {
-    case 0:
-        w = sineWave(p);
-        break;
-    case 1:
-        w = rampWave(p);
-        break;
-    default:
-        w = 255;
-        break;
+    case 0: w = sineWave(p); break;
+    case 1: w = rampWave(p); break;
+    default: w = 255; break;
     }
     const int32_t amount = ((w * c->vibratoDepth) >> 5) & ~3;
     c->periodOffset = p >= 0 ? -amount : amount;
@@ -91,15 +85,9 @@ void tremolo(Channel* c)
     const int32_t p = c->tremoloPos;
     int32_t w;
     switch ((c->waveControl >> 4) & 3) {
-    case 1:
-        w = rampWave(p);
-        break;
-    case 2:
-        w = 255;
-        break;
-    default:
-        w = sineWave(p);
-        break;
+    case 1: w = rampWave(p); break;
+    case 2: w = 255; break;
+    default: w = sineWave(p); break;
     }
     const int32_t amount = (w * c->tremoloDepth) >> 6;
     if (p >= 0)
@@ -128,20 +116,12 @@ void autoVibrato(Channel* c, const Instrument* ins)
     const int32_t q = c->autoVibratoPos;
     int32_t v;
     switch (ins->vibratoType) {
-    case 0:
-        v = static_cast<int32_t>(std::sin(q * double(autoVibratoAngle)) * 64.0);
-        break;
-    case 1:
-        v = q < 128 ? 64 : -64;
-        break;
-    case 2:
-        v = (128 - ((q + 128) & 255)) >> 1;
-        break;
-    case 3:
-        v = (128 - ((384 - q) & 255)) >> 1;
-        break;
+    case 0: v = static_cast<int32_t>(std::sin(q * double(autoVibratoAngle)) * 64.0); break;
+    case 1: v = q < 128 ? 64 : -64; break;
+    case 2: v = (128 - ((q + 128) & 255)) >> 1; break;
+    case 3: v = (128 - ((384 - q) & 255)) >> 1; break;
     default:
-        v = 0;  // not a type the format defines
+        v = 0; // not a type the format defines
         break;
     }
     int32_t amount = v * ins->vibratoDepth;
@@ -226,8 +206,8 @@ void updateVoice(Channel* c, const Sample* s, const Module* m)
         v->rampFramesLeft = 0;
     }
     if (flags & volumeChanged) {
-        const int64_t product = int64_t(c->volume + c->volumeOffset) * c->volEnvValue * c->fadeoutVolume *
-                                m->globalVolume * 255;
+        const int64_t product =
+            int64_t(c->volume + c->volumeOffset) * c->volEnvValue * c->fadeoutVolume * m->globalVolume * 255;
         const int32_t final = static_cast<int32_t>(product >> 35);
         v->volume = final;
         v->volumeLeft = final * v->panning / 255;

@@ -68,14 +68,14 @@ EnvelopeState panningState(Channel& c)
 
 EnvelopeDefinition volumeDefinition(const Instrument* ins)
 {
-    return {ins->volumeType, ins->volumePointCount, ins->volumeEnvelope, ins->volumeSustain, ins->volumeLoopStart,
-            ins->volumeLoopEnd};
+    return {ins->volumeType,    ins->volumePointCount, ins->volumeEnvelope,
+            ins->volumeSustain, ins->volumeLoopStart,  ins->volumeLoopEnd};
 }
 
 EnvelopeDefinition panningDefinition(const Instrument* ins)
 {
-    return {ins->panningType, ins->panningPointCount, ins->panningEnvelope, ins->panningSustain,
-            ins->panningLoopStart, ins->panningLoopEnd};
+    return {ins->panningType,    ins->panningPointCount, ins->panningEnvelope,
+            ins->panningSustain, ins->panningLoopStart,  ins->panningLoopEnd};
 }
 
 void stepEnvelopesAndFade(Channel& c, const Instrument* ins, bool silenceWithoutEnvelope)
@@ -241,9 +241,7 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
                 c.finePortaDown = static_cast<uint8_t>(y);
             c.period = bounded(int64_t(c.period) + 4 * c.finePortaDown);
             break;
-        case exVibratoControl:
-            c.waveControl = static_cast<uint8_t>((c.waveControl & 0xF0) | y);
-            break;
+        case exVibratoControl: c.waveControl = static_cast<uint8_t>((c.waveControl & 0xF0) | y); break;
         case exSetFinetune:
             // The shared empty sample stays all zero.
             if (s != &emptySample)
@@ -258,9 +256,7 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
                     m->row = c.loopRow - 1;
             }
             break;
-        case exTremoloControl:
-            c.waveControl = static_cast<uint8_t>((c.waveControl & 0x0F) | y << 4);
-            break;
+        case exTremoloControl: c.waveControl = static_cast<uint8_t>((c.waveControl & 0x0F) | y << 4); break;
         case exSetPanning:
             c.panning = y * 16;
             c.updateFlags |= panChanged;
@@ -283,11 +279,8 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
             c.panning = savedPanning;
             c.updateFlags &= ~(freqChanged | volumeChanged | panChanged | triggerNote);
             break;
-        case exPatternDelay:
-            m->patternDelayTicks = y * m->speed;
-            break;
-        default:
-            break;
+        case exPatternDelay: m->patternDelayTicks = y * m->speed; break;
+        default: break;
         }
         break;
     case fxSpeedTempo:
@@ -338,8 +331,7 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
             c.period = bounded(int64_t(c.period) + c.extraFineDown);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -389,9 +381,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
         c.period = bounded(int64_t(c.period) + 4 * c.portaDownSpeed);
         c.updateFlags |= freqChanged;
         break;
-    case fxTonePorta:
-        tonePortamento(&c);
-        break;
+    case fxTonePorta: tonePortamento(&c); break;
     case fxVibrato:
         vibrato(&c);
         advanceVibrato(c);
@@ -405,12 +395,8 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
         advanceVibrato(c);
         volumeSlide(c);
         break;
-    case fxTremolo:
-        tremolo(&c);
-        break;
-    case fxVolumeSlide:
-        volumeSlide(c);
-        break;
+    case fxTremolo: tremolo(&c); break;
+    case fxVolumeSlide: volumeSlide(c); break;
     case fxExtended:
         if (x == exRetrigger) {
             if (y != 0 && m->tick % y == 0)
@@ -461,11 +447,8 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
             c.updateFlags |= triggerNote;
         }
         break;
-    case fxTremor:
-        tremor(&c);
-        break;
-    default:
-        break;
+    case fxTremor: tremor(&c); break;
+    default: break;
     }
 }
 }
@@ -528,12 +511,8 @@ void applyVolumeColumn(Channel* c, uint8_t command)
         c->volume = std::min(c->volume + y, 64);
         c->updateFlags |= volumeChanged;
         break;
-    case 0xA:
-        c->vibratoSpeed = static_cast<uint8_t>(y);
-        break;
-    case 0xB:
-        c->vibratoDepth = static_cast<uint8_t>(y);
-        break;
+    case 0xA: c->vibratoSpeed = static_cast<uint8_t>(y); break;
+    case 0xB: c->vibratoDepth = static_cast<uint8_t>(y); break;
     case 0xC:
         c->panning = y * 16;
         c->updateFlags |= panChanged;
@@ -552,8 +531,7 @@ void applyVolumeColumn(Channel* c, uint8_t command)
         c->portaTarget = c->notePeriod;
         c->updateFlags &= ~triggerNote;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -664,11 +642,8 @@ void processTick(Module* m)
             c.panning = bounded(int64_t(c.panning) + y);
             c.updateFlags |= panChanged;
             break;
-        case 0xF:
-            tonePortamento(&c);
-            break;
-        default:
-            break;
+        case 0xF: tonePortamento(&c); break;
+        default: break;
         }
         tickEffect(m, c, cell, s);
         autoVibrato(&c, ins);

@@ -26,8 +26,7 @@ struct ModuleStream {
     void* handle;
 };
 
-void setModuleSource(SourceOpenFn open, SourceCloseFn close, SourceReadFn read, SourceSeekFn seek,
-                     SourceTellFn tell)
+void setModuleSource(SourceOpenFn open, SourceCloseFn close, SourceReadFn read, SourceSeekFn seek, SourceTellFn tell)
 {
     const bool complete = open && close && read && seek && tell;
     sourceOpen = complete ? open : nullptr;
@@ -126,14 +125,9 @@ void memorySourceSeek(void* handle, int32_t offset, int32_t origin)
     if (!source)
         return;
     switch (origin & 0xFF) {
-    case 0:
-        source->position = offset;
-        break;
-    case 1:
-        source->position += offset;
-        break;
-    default:
-        break;
+    case 0: source->position = offset; break;
+    case 1: source->position += offset; break;
+    default: break;
     }
 }
 

@@ -5,10 +5,16 @@
 using namespace dialogStyle;
 
 const DialogTemplate settingsDialogTemplate = {
-    "Qorvelint", 182, 162,
+    "Qorvelint",
+    182,
+    162,
     0x80C808C2, // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_SYSMODAL
     0x80,       // WS_EX_TOOLWINDOW
-    "MS Sans Serif", 8, 400, false, 1,
+    "MS Sans Serif",
+    8,
+    400,
+    false,
+    1,
 };
 
 const DialogControl settingsDialogControls[6] = {
@@ -22,8 +28,8 @@ const DialogControl settingsDialogControls[6] = {
 };
 
 const char* const resolutionListTexts[11] = {
-    "160 x 120 :)", "320 x 240", "400 x 300", "512 x 384", "640 x 480", "800 x 600",
-    "1024 x 768", "1152 x 864", "1280 x 720", "1280 x 1024", "1600 x 1200 *gah*",
+    "160 x 120 :)", "320 x 240",  "400 x 300",  "512 x 384",   "640 x 480",         "800 x 600",
+    "1024 x 768",   "1152 x 864", "1280 x 720", "1280 x 1024", "1600 x 1200 *gah*",
 };
 
 // MS Sans Serif 8 pt has base units of 6 x 13 pixels: a dialog unit is 6/4 by 13/8 pixels.

@@ -7,16 +7,16 @@ enum class DialogControlClass { button, staticText, listBox };
 
 // Control styles, with their Win32 values so the resource script can use them as they are.
 namespace dialogStyle {
-constexpr uint32_t pushButton = 0x0;        // BS_PUSHBUTTON
-constexpr uint32_t defPushButton = 0x1;     // BS_DEFPUSHBUTTON
-constexpr uint32_t autoCheckBox = 0x3;      // BS_AUTOCHECKBOX
-constexpr uint32_t staticLeft = 0x0;        // SS_LEFT
-constexpr uint32_t lbsNotify = 0x1;         // LBS_NOTIFY
+constexpr uint32_t pushButton = 0x0;    // BS_PUSHBUTTON
+constexpr uint32_t defPushButton = 0x1; // BS_DEFPUSHBUTTON
+constexpr uint32_t autoCheckBox = 0x3;  // BS_AUTOCHECKBOX
+constexpr uint32_t staticLeft = 0x0;    // SS_LEFT
+constexpr uint32_t lbsNotify = 0x1;     // LBS_NOTIFY
 constexpr uint32_t lbsNoIntegralHeight = 0x100;
-constexpr uint32_t border = 0x00800000;     // WS_BORDER
-constexpr uint32_t vscroll = 0x00200000;    // WS_VSCROLL
-constexpr uint32_t group = 0x00020000;      // WS_GROUP
-constexpr uint32_t tabStop = 0x00010000;    // WS_TABSTOP
+constexpr uint32_t border = 0x00800000;       // WS_BORDER
+constexpr uint32_t vscroll = 0x00200000;      // WS_VSCROLL
+constexpr uint32_t group = 0x00020000;        // WS_GROUP
+constexpr uint32_t tabStop = 0x00010000;      // WS_TABSTOP
 constexpr uint32_t visibleChild = 0x50000000; // WS_CHILD | WS_VISIBLE
 }
 
@@ -41,7 +41,7 @@ struct DialogTemplate {
     uint32_t exStyle;
     const char* fontName;
     int fontPoints;
-    int fontWeight;  // 400: normal
+    int fontWeight; // 400: normal
     bool fontItalic;
     int fontCharset; // 1: the system's default
 };

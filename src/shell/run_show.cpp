@@ -3,9 +3,9 @@
 #include "gfx/texture_bank.h"
 #include "music/music.h"
 #include "platform/platform.h"
-#include "window/window.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
+#include "window/window.h"
 
 #include "embedded.h"
 

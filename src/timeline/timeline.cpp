@@ -74,7 +74,4 @@ void freeTimeline()
 
 int timelineCount() { return entryCount; }
 
-const TimelineEntry* timelineEntry(int index)
-{
-    return index >= 0 && index < entryCount ? entries[index] : nullptr;
-}
+const TimelineEntry* timelineEntry(int index) { return index >= 0 && index < entryCount ? entries[index] : nullptr; }

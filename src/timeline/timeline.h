@@ -33,4 +33,3 @@ void freeTimeline();
 // Read access for tests and tools.
 int timelineCount();
 const TimelineEntry* timelineEntry(int index);
-

@@ -14,12 +14,9 @@ int quitFlag = 0;
 void openShowWindow(bool fullscreen, int width, int height)
 {
     switch (platformOpenWindow(fullscreen, width, height)) {
-    case PlatformWindowResult::classFailed:
-        fatalError("Couldn't Register Window Class");
-    case PlatformWindowResult::contextFailed:
-        fatalError("Failed to Create OpenGL Rendering Context.");
-    case PlatformWindowResult::ok:
-        break;
+    case PlatformWindowResult::classFailed: fatalError("Couldn't Register Window Class");
+    case PlatformWindowResult::contextFailed: fatalError("Failed to Create OpenGL Rendering Context.");
+    case PlatformWindowResult::ok: break;
     }
     windowOpen = true;
     platformPictureSize(&width, &height);
@@ -47,8 +44,7 @@ void presentFrame()
     case PlatformEvent::closeRequested: // closing the window ends the show too
         quitFlag = 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

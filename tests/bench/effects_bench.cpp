@@ -14,8 +14,8 @@
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
-#include "window/window.h"
 #include "timeline/timeline.h"
+#include "window/window.h"
 
 #include <GL/gl.h>
 #include <chrono>

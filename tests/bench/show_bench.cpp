@@ -19,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 struct Timing {
     Clock::time_point last;
     bool started = false;
-    std::vector<double> frameMs;   // wall time of each show frame
-    std::vector<float> frameTime;  // its show time
+    std::vector<double> frameMs;  // wall time of each show frame
+    std::vector<float> frameTime; // its show time
 };
 
 bool onFrame(int64_t, float t, void* user)
@@ -39,11 +39,19 @@ bool onFrame(int64_t, float t, void* user)
 // What is on screen at a show time, from the schedule as registered.
 std::string scenesAt(float t)
 {
-    static const struct { float from, to; const char* what; } stretches[] = {
-        {0, 14, "countdown and glimpses"}, {14, 29, "mirror floor"}, {29, 42, "crystal trio"},
-        {42, 58, "twisting column and title"}, {58, 79, "cube lattice and banner"},
-        {79, 85, "tunnel and wobbling sphere"}, {85, 100, "tentacle ball and text fall"},
-        {100, 114, "tentacle ball, text fall and tunnel"}, {114, 124, "mirror floor and crystal trio over the rest"},
+    static const struct {
+        float from, to;
+        const char* what;
+    } stretches[] = {
+        {0, 14, "countdown and glimpses"},
+        {14, 29, "mirror floor"},
+        {29, 42, "crystal trio"},
+        {42, 58, "twisting column and title"},
+        {58, 79, "cube lattice and banner"},
+        {79, 85, "tunnel and wobbling sphere"},
+        {85, 100, "tentacle ball and text fall"},
+        {100, 114, "tentacle ball, text fall and tunnel"},
+        {114, 124, "mirror floor and crystal trio over the rest"},
         {124, 142, "end scene"},
     };
     for (const auto& s : stretches)
@@ -89,9 +97,10 @@ int main(int argc, char** argv)
     for (int s = 0; s < 142; ++s)
         below60 += secondFrames[s] && secondMs[s] / secondFrames[s] > 1000.0 / 60;
 
-    std::printf("whole show at %dx%d, %zu frames: %.2f ms a frame on average (%.1f frames a second)\n",
-                options.width, options.height, ms.size(), total / double(ms.size()), 1000.0 * double(ms.size()) / total);
-    std::printf("  median %.2f ms, 95th percentile %.2f ms, slowest frame %.2f ms\n", pct(0.5), pct(0.95), sorted.back());
+    std::printf("whole show at %dx%d, %zu frames: %.2f ms a frame on average (%.1f frames a second)\n", options.width,
+                options.height, ms.size(), total / double(ms.size()), 1000.0 * double(ms.size()) / total);
+    std::printf("  median %.2f ms, 95th percentile %.2f ms, slowest frame %.2f ms\n", pct(0.5), pct(0.95),
+                sorted.back());
     std::printf("  slowest second: %d-%d s (%s), %.2f ms a frame (%.1f frames a second)\n", slowest, slowest + 1,
                 scenesAt(float(slowest) + 0.5f).c_str(), secondMs[slowest] / secondFrames[slowest],
                 1000.0 * secondFrames[slowest] / secondMs[slowest]);

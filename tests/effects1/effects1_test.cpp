@@ -6,11 +6,11 @@
 //   QV_UPDATE_GOLDEN=1 ctest --test-dir build -R OverlaysAndScenes
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
-#include "window/window.h"
 #include "support/effect_frame.h"
 #include "support/feedback.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
+#include "window/window.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -102,8 +102,7 @@ TEST_F(OverlaysAndScenes, FadeEndPointsGiveUniformFrames)
         {"title banner before 1.5 s darkens nothing", titleBanner, 1, lightGrey, 204},
         {"pulsing banner before 1.5 s adds nothing", pulsingBanner, 1, black, 0},
         {"tunnel with parameter 512 is black at its start", longTunnel, 0, black, 0},
-        {"countdown with an unknown parameter draws nothing", {2, 5.5f, countdownEffect, 3}, 1.75f,
-         black, 0},
+        {"countdown with an unknown parameter draws nothing", {2, 5.5f, countdownEffect, 3}, 1.75f, black, 0},
     };
     for (const UniformCase& c : cases) {
         renderEffectAlone(c.window, c.localTime, c.backdrop);
@@ -121,11 +120,7 @@ TEST_F(OverlaysAndScenes, FadeEndPointsGiveUniformFrames)
 // that a value at infinity is seen even where the driver quietly drops the polygon.
 int nonFiniteCalls = 0;
 
-template <typename Fn>
-Fn nextGl(const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
+template <typename Fn> Fn nextGl(const char* name) { return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name)); }
 
 } // namespace
 
@@ -240,14 +235,13 @@ struct Corner {
 ::testing::AssertionResult sameCorner(const FeedbackVertex& v, const Corner& c, float grey, float tolerance)
 {
     const auto near = [](double a, double b, double within) { return std::fabs(a - b) <= within; };
-    if (near(v.x, c.x, tolerance) && near(v.y, c.y, tolerance) && near(v.z, c.z, tolerance) &&
-        near(v.s, c.s, 1e-6) && near(v.t, c.t, 1e-6) && near(v.r, grey, 1e-6) && near(v.g, grey, 1e-6) &&
-        near(v.b, grey, 1e-6))
+    if (near(v.x, c.x, tolerance) && near(v.y, c.y, tolerance) && near(v.z, c.z, tolerance) && near(v.s, c.s, 1e-6) &&
+        near(v.t, c.t, 1e-6) && near(v.r, grey, 1e-6) && near(v.g, grey, 1e-6) && near(v.b, grey, 1e-6))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "corner at (" << v.x << ", " << v.y << ", " << v.z << ") texture (" << v.s << ", " << v.t
-           << ") colour (" << v.r << ", " << v.g << ", " << v.b << "); expected (" << c.x << ", " << c.y << ", "
-           << c.z << ") texture (" << c.s << ", " << c.t << ") grey " << grey;
+    return ::testing::AssertionFailure() << "corner at (" << v.x << ", " << v.y << ", " << v.z << ") texture (" << v.s
+                                         << ", " << v.t << ") colour (" << v.r << ", " << v.g << ", " << v.b
+                                         << "); expected (" << c.x << ", " << c.y << ", " << c.z << ") texture (" << c.s
+                                         << ", " << c.t << ") grey " << grey;
 }
 
 // List 20: one cube with corners at +-1 in grey 0.02, its own glBegin and glEnd inside.

@@ -1,9 +1,9 @@
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
-#include "window/window.h"
 #include "support/effect_frame.h"
 #include "support/png_io.h"
 #include "timeline/timeline.h"
+#include "window/window.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -13,10 +13,7 @@
 
 namespace {
 
-void initShowGl()
-{
-    ASSERT_TRUE(openShowGl()) << "no headless GL context";
-}
+void initShowGl() { ASSERT_TRUE(openShowGl()) << "no headless GL context"; }
 
 // One frame with only this effect scheduled, its window opening at windowStart.
 Image renderAlone(EffectFn effect, float localTime, float windowStart = 0)
@@ -55,7 +52,7 @@ const FrameCase frameCases[] = {
     {"wobbling_sphere_3s", wobblingSphereEffect, 3},
 };
 
-class EffectFrame : public ::testing::TestWithParam<FrameCase> {};
+class EffectFrame : public ::testing::TestWithParam<FrameCase> { };
 
 TEST_P(EffectFrame, MatchesGolden)
 {
@@ -68,7 +65,9 @@ TEST_P(EffectFrame, MatchesGolden)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, EffectFrame, ::testing::ValuesIn(frameCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<FrameCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The scenes follow their own entry's clock, not the show's: the same local time gives
 // the same picture wherever the window sits in the show.
@@ -79,8 +78,10 @@ TEST(EffectFrameClock, LocalTimeDrivesEveryScene)
         const char* name;
         EffectFn effect;
     } scenes[] = {
-        {"crystal trio", crystalTrioEffect},     {"cube lattice", cubeLatticeEffect},
-        {"end scene", endSceneEffect},           {"twisting column", twistingColumnEffect},
+        {"crystal trio", crystalTrioEffect},
+        {"cube lattice", cubeLatticeEffect},
+        {"end scene", endSceneEffect},
+        {"twisting column", twistingColumnEffect},
         {"wobbling sphere", wobblingSphereEffect},
     };
     for (const auto& scene : scenes) {

@@ -1,6 +1,6 @@
 #include "effects/effects.h"
-#include "support/effect_frame.h"
 #include "shell/shell.h"
+#include "support/effect_frame.h"
 #include "timeline/timeline.h"
 
 #include <gtest/gtest.h>
@@ -108,14 +108,9 @@ struct Ran {
 };
 std::vector<Ran> ran;
 
-template <int Row>
-void recordRow(const EffectArgs* args)
-{
-    ran.push_back({Row, *args});
-}
+template <int Row> void recordRow(const EffectArgs* args) { ran.push_back({Row, *args}); }
 
-template <int... Rows>
-std::array<EffectFn, sizeof...(Rows)> rowRecorders(std::integer_sequence<int, Rows...>)
+template <int... Rows> std::array<EffectFn, sizeof...(Rows)> rowRecorders(std::integer_sequence<int, Rows...>)
 {
     return {recordRow<Rows + 1>...};
 }
@@ -133,7 +128,8 @@ TEST(ShowSchedule, EntriesRunningAtKeyMoments)
         // At the shared bound the tunnel's window has closed and the sphere's has opened.
         {5.2f, {2, 3, 4, 13}, {mirrorFloorEffect, wobblingSphereEffect, countdownEffect, cloudVeilEffect}},
         {42.5f, {18, 19, 20}, {titleBannerEffect, twistingColumnEffect, flashEffect}},
-        {120, {27, 28, 30, 31, 32},
+        {120,
+         {27, 28, 30, 31, 32},
          {tentacleBallEffect, textFallEffect, tunnelEffect, mirrorFloorEffect, crystalTrioEffect}},
         {138.5f, {27, 30, 34, 35}, {tentacleBallEffect, tunnelEffect, endSceneEffect, fadeToBlackEffect}},
         {141, {}, {}},

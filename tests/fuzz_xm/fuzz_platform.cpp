@@ -2,10 +2,10 @@
 #include "platform/platform.h"
 
 bool platformAudioOpen(uint32_t) { return false; }
-void platformAudioPlayLoop(const void*, uint32_t) {}
+void platformAudioPlayLoop(const void*, uint32_t) { }
 uint32_t platformAudioPosition() { return 0; }
-void platformAudioReset() {}
-void platformAudioClose() {}
-void platformSleep(uint32_t) {}
+void platformAudioReset() { }
+void platformAudioClose() { }
+void platformSleep(uint32_t) { }
 PlatformThread* platformStartThread(void (*)(void*), void*) { return nullptr; }
-void platformJoinThread(PlatformThread*) {}
+void platformJoinThread(PlatformThread*) { }

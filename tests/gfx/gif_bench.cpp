@@ -21,8 +21,7 @@ struct Input {
 };
 
 // Best of several rounds, in microseconds per decode.
-template <typename F>
-double timeIt(int reps, F&& decode)
+template <typename F> double timeIt(int reps, F&& decode)
 {
     double best = 1e30;
     for (int round = 0; round < 5; ++round) {
@@ -53,7 +52,8 @@ void report(const char* title, const std::vector<Input>& inputs, int reps)
     volatile double sink = 0;
     for (const Input& in : inputs) {
         const double ours = timeIt(reps, [&] { sink = sink + decodeOurs(in); });
-        const double giflib = timeIt(reps, [&] { sink = sink + double(decodeWithGiflib(in.bytes.data(), in.bytes.size()).width); });
+        const double giflib =
+            timeIt(reps, [&] { sink = sink + double(decodeWithGiflib(in.bytes.data(), in.bytes.size()).width); });
         totalOurs += ours;
         totalGiflib += giflib;
         std::printf("%-34s %8zu %12.1f %12.1f %8.2f\n", in.name.c_str(), in.bytes.size(), ours, giflib, giflib / ours);
@@ -65,8 +65,8 @@ void report(const char* title, const std::vector<Input>& inputs, int reps)
 
 int main()
 {
-    const char* slots[] = {"font.gif", "frame.gif", "noise.gif", "clouds.gif", "logo.gif", "title1.gif", "rings.gif",
-                           "flakes.gif", "title2.gif", "title2.gif"};
+    const char* slots[] = {"font.gif",   "frame.gif", "noise.gif",  "clouds.gif", "logo.gif",
+                           "title1.gif", "rings.gif", "flakes.gif", "title2.gif", "title2.gif"};
     std::vector<Input> pictures;
     for (const char* name : slots) {
         const EmbeddedAsset* a = embeddedAsset(name);

@@ -19,10 +19,7 @@
 
 namespace {
 
-std::vector<std::filesystem::path> realGifs()
-{
-    return corpusFiles("gif/real", {".gif"});
-}
+std::vector<std::filesystem::path> realGifs() { return corpusFiles("gif/real", {".gif"}); }
 
 void expectSameAsGiflib(const std::vector<uint8_t>& file)
 {
@@ -74,8 +71,7 @@ struct Code {
 
 // Packs codes least significant bit first and cuts the bytes into sub-blocks of blockSize
 // bytes, after the minimum code size byte; a zero-length block ends the data.
-std::vector<uint8_t> lzwStream(int minCodeSize, const std::vector<Code>& codes, int blockSize,
-                               bool terminate = true)
+std::vector<uint8_t> lzwStream(int minCodeSize, const std::vector<Code>& codes, int blockSize, bool terminate = true)
 {
     std::vector<uint8_t> bytes;
     uint32_t acc = 0;
@@ -135,23 +131,42 @@ TEST(Lzw, HandMadeStreams)
     // Minimum size 2: clear 4, end 5, first free entry 6; codes start 3 bits wide.
     const std::vector<LzwCase> cases = {
         {"plain strings", 2, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {5, 4}}, 4, GifStatus::ok, {1, 2, 1, 2}},
-        {"code not yet in the table", 2, {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}}, 6, GifStatus::ok,
+        {"code not yet in the table",
+         2,
+         {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}},
+         6,
+         GifStatus::ok,
          {1, 1, 1, 1, 1, 1}},
-        {"undefined code right after clear is 0", 2, {{4, 3}, {7, 3}, {3, 3}, {5, 3}}, 2, GifStatus::ok,
-         {0, 3}},
+        {"undefined code right after clear is 0", 2, {{4, 3}, {7, 3}, {3, 3}, {5, 3}}, 2, GifStatus::ok, {0, 3}},
         // 15 is far beyond entry 8; it is read as entry 8 (12 then 1), so 9 then means 1211.
-        {"code far beyond the table", 2, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {15, 4}, {9, 4}, {5, 4}}, 11,
-         GifStatus::ok, {1, 2, 1, 2, 1, 2, 1, 1, 2, 1, 1}},
+        {"code far beyond the table",
+         2,
+         {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {15, 4}, {9, 4}, {5, 4}},
+         11,
+         GifStatus::ok,
+         {1, 2, 1, 2, 1, 2, 1, 1, 2, 1, 1}},
         {"two clear codes in a row", 2, {{4, 3}, {4, 3}, {1, 3}, {2, 3}, {5, 3}}, 2, GifStatus::ok, {1, 2}},
         // Three codes widen to 4 bits; the clear is read at 4 bits, the next one at 3 again.
-        {"clear after widening", 2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {4, 4}, {4, 3}, {2, 3}, {5, 3}}, 4,
-         GifStatus::ok, {1, 1, 1, 2}},
+        {"clear after widening",
+         2,
+         {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {4, 4}, {4, 3}, {2, 3}, {5, 3}},
+         4,
+         GifStatus::ok,
+         {1, 1, 1, 2}},
         {"no clear code at the start", 2, {{3, 3}, {0, 3}, {5, 3}}, 2, GifStatus::ok, {3, 0}},
         // Minimum size 9: clear 512, 10-bit codes; roots above 255 keep their low byte.
-        {"minimum code size 9", 9, {{512, 10}, {300, 10}, {65, 10}, {514, 10}, {513, 10}}, 4, GifStatus::ok,
+        {"minimum code size 9",
+         9,
+         {{512, 10}, {300, 10}, {65, 10}, {514, 10}, {513, 10}},
+         4,
+         GifStatus::ok,
          {44, 65, 44, 65}},
-        {"more pixels than asked for stop at the count", 2, {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}}, 4,
-         GifStatus::ok, {1, 1, 1, 1}},
+        {"more pixels than asked for stop at the count",
+         2,
+         {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}},
+         4,
+         GifStatus::ok,
+         {1, 1, 1, 1}},
         {"end code before the last pixel", 2, {{4, 3}, {1, 3}, {5, 3}}, 3, GifStatus::dataShort, {1}},
         {"end code right after clear", 2, {{4, 3}, {5, 3}}, 1, GifStatus::dataShort, {}},
         {"data ends before the end code", 2, {{4, 3}, {1, 3}}, 3, GifStatus::dataTruncated, {1}},
@@ -250,7 +265,11 @@ TEST(GifDecoder, FileLevelCases)
     };
     const auto good = tinyGif();
     const size_t imageAt = 13 + 12 + 8;
-    auto withByte = [&](size_t at, uint8_t v) { auto b = good; b[at] = v; return b; };
+    auto withByte = [&](size_t at, uint8_t v) {
+        auto b = good;
+        b[at] = v;
+        return b;
+    };
     auto prefix = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
     auto trailerFirst = prefix(imageAt);
     trailerFirst.push_back(0x3B);
@@ -265,7 +284,12 @@ TEST(GifDecoder, FileLevelCases)
         {"nothing after the descriptor", prefix(imageAt + 10), GifStatus::dataTruncated},
         {"trailer before any image", trailerFirst, GifStatus::noImage},
         {"zero width", withByte(imageAt + 5, 0), GifStatus::emptyImage},
-        {"too large", [&] { auto b = withByte(imageAt + 6, 0xFF); b[imageAt + 8] = 0xFF; return b; }(),
+        {"too large",
+         [&] {
+             auto b = withByte(imageAt + 6, 0xFF);
+             b[imageAt + 8] = 0xFF;
+             return b;
+         }(),
          GifStatus::tooLarge},
         {"code size out of range", withByte(imageAt + 10, 12), GifStatus::badCodeSize},
     };

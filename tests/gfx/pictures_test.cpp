@@ -17,9 +17,9 @@ TEST(Pictures, SizesColourTablesAndFileLayout)
     const struct {
         const char* name;
         int width, height, entries;
-    } table[] = {{"font.gif", 16, 1024, 8},   {"frame.gif", 64, 64, 16},   {"noise.gif", 32, 32, 8},
-                 {"clouds.gif", 64, 64, 16},  {"logo.gif", 256, 64, 2},    {"title1.gif", 256, 64, 4},
-                 {"rings.gif", 32, 128, 8},   {"flakes.gif", 128, 128, 2}, {"title2.gif", 256, 64, 4}};
+    } table[] = {{"font.gif", 16, 1024, 8},  {"frame.gif", 64, 64, 16},   {"noise.gif", 32, 32, 8},
+                 {"clouds.gif", 64, 64, 16}, {"logo.gif", 256, 64, 2},    {"title1.gif", 256, 64, 4},
+                 {"rings.gif", 32, 128, 8},  {"flakes.gif", 128, 128, 2}, {"title2.gif", 256, 64, 4}};
     for (const auto& t : table) {
         SCOPED_TRACE(t.name);
         const EmbeddedAsset* a = embeddedAsset(t.name);

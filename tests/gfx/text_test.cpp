@@ -1,7 +1,7 @@
 // Text drawing, recorded through GL feedback: which font cell each character shows, where
 // its quad stands, and how a line is placed around its centre.
-#include "support/feedback.h"
 #include "gfx/text.h"
+#include "support/feedback.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,8 @@ TEST(Text, DrawCharCells)
     const struct {
         char ch;
         int cell;
-    } cases[] = {{'a', 0}, {'q', 16}, {'z', 25}, {'0', 26}, {'9', 35}, {'!', 36}, {'?', 37}, {'@', 38},
-                 {'"', 39}, {'\'', 40}, {':', 41}, {',', 42}, {'.', 43}, {'-', 44}, {'/', 45}, {'(', 46},
-                 {')', 47}, {'_', 48}};
+    } cases[] = {{'a', 0},   {'q', 16}, {'z', 25}, {'0', 26}, {'9', 35}, {'!', 36}, {'?', 37}, {'@', 38}, {'"', 39},
+                 {'\'', 40}, {':', 41}, {',', 42}, {'.', 43}, {'-', 44}, {'/', 45}, {'(', 46}, {')', 47}, {'_', 48}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("character ") + c.ch);
         const auto quads = recordQuads([&] { drawChar(0.25f, -0.5f, 0.5f, 0.1f, 0.2f, c.ch); });
@@ -61,9 +60,8 @@ TEST(Text, DrawCharDrawsNothing)
         const char* why;
         char ch;
         float hw, hh;
-    } cases[] = {{"space", ' ', 0.1f, 0.1f},       {"capital", 'A', 0.1f, 0.1f},
-                 {"not in the font", '#', 0.1f, 0.1f}, {"zero byte", '\0', 0.1f, 0.1f},
-                 {"half width 0", 'a', 0, 0.1f},   {"half height 0", 'a', 0.1f, 0}};
+    } cases[] = {{"space", ' ', 0.1f, 0.1f},      {"capital", 'A', 0.1f, 0.1f},   {"not in the font", '#', 0.1f, 0.1f},
+                 {"zero byte", '\0', 0.1f, 0.1f}, {"half width 0", 'a', 0, 0.1f}, {"half height 0", 'a', 0.1f, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_TRUE(recordQuads([&] { drawChar(0, 0, 0, c.hw, c.hh, c.ch); }).empty());
@@ -93,7 +91,8 @@ TEST(Text, RotatedQuad)
 {
     const auto plain = recordQuads([] { drawQuad(0.1f, 0.2f, 0, 0.3f, 0.2f, 0.25f, 0.75f, 0.5f, 0.125f); });
     const auto turned0 = recordQuads([] { drawRotatedQuad(0.1f, 0.2f, 0, 0, 0.3f, 0.2f, 0.25f, 0.75f, 0.5f, 0.125f); });
-    const auto turned90 = recordQuads([] { drawRotatedQuad(0.1f, 0.2f, 0, 90, 0.3f, 0.2f, 0.25f, 0.75f, 0.5f, 0.125f); });
+    const auto turned90 =
+        recordQuads([] { drawRotatedQuad(0.1f, 0.2f, 0, 90, 0.3f, 0.2f, 0.25f, 0.75f, 0.5f, 0.125f); });
     ASSERT_EQ(plain.size(), 1u);
     ASSERT_EQ(turned0.size(), 1u);
     ASSERT_EQ(turned90.size(), 1u);

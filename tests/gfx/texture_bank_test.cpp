@@ -75,11 +75,11 @@ TEST_F(TextureBank, LoadsEveryPictureIntoItsSlot)
         int slot;
         const char* name;
         int width, height;
-    } table[] = {{fontSlot, "font.gif", 16, 1024},       {frameSlot, "frame.gif", 64, 64},
-                 {noiseSlot, "noise.gif", 32, 32},        {cloudsSlot, "clouds.gif", 64, 64},
-                 {logoSlot, "logo.gif", 256, 64},         {title1Slot, "title1.gif", 256, 64},
-                 {ringsSlot, "rings.gif", 32, 128},       {flakesSlot, "flakes.gif", 128, 128},
-                 {title2Slot, "title2.gif", 256, 64},     {title2BoardSlot, "title2.gif", 256, 64}};
+    } table[] = {{fontSlot, "font.gif", 16, 1024},    {frameSlot, "frame.gif", 64, 64},
+                 {noiseSlot, "noise.gif", 32, 32},    {cloudsSlot, "clouds.gif", 64, 64},
+                 {logoSlot, "logo.gif", 256, 64},     {title1Slot, "title1.gif", 256, 64},
+                 {ringsSlot, "rings.gif", 32, 128},   {flakesSlot, "flakes.gif", 128, 128},
+                 {title2Slot, "title2.gif", 256, 64}, {title2BoardSlot, "title2.gif", 256, 64}};
     for (const auto& t : table) {
         SCOPED_TRACE(t.slot);
         ASSERT_NE(textureName(t.slot), 0u);
@@ -113,10 +113,10 @@ TEST_F(TextureBank, BindingAnEmptySlotBindsTheDefaultTexture)
 // A 2 x 1 picture: index 0 is (1, 0, 0), the colour key 1; index 1 is (9, 8, 7).
 std::vector<uint8_t> keyedGif()
 {
-    return {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 1, 0, 0, 9, 8, 7,
-            0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
-            2, 2, 0x44, 0x0A, 0, // codes clear, 0, 1, end (3 bits each)
-            0x3B};
+    return {
+        'G', 'I', 'F',  '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 1, 0,    0,    9,
+        8,   7,   0x2C, 0,   0,   0,   0, 2, 0, 1, 0,    0, 2, 2, 0x44, 0x0A, 0, // codes clear, 0, 1, end (3 bits each)
+        0x3B};
 }
 
 TEST_F(TextureBank, ColourKeyMakesTransparentBlack)

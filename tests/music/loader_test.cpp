@@ -38,13 +38,13 @@ TEST(ModuleSource, MemorySourceReadsSeeksAndStopsAtTheEnd)
     EXPECT_EQ(memorySourceTell(h), 17);
     memorySourceSeek(h, 5, 1);
     EXPECT_EQ(memorySourceTell(h), 22);
-    memorySourceSeek(h, 3, 2);  // unknown origin: no change
+    memorySourceSeek(h, 3, 2); // unknown origin: no change
     EXPECT_EQ(memorySourceTell(h), 22);
-    memorySourceSeek(h, 2, 0x100);  // only the low byte of the origin counts: 0
+    memorySourceSeek(h, 2, 0x100); // only the low byte of the origin counts: 0
     EXPECT_EQ(memorySourceTell(h), 2);
     memorySourceSeek(h, 30, 0);
     std::memset(buffer, 0xEE, sizeof buffer);
-    EXPECT_EQ(memorySourceRead(buffer, 20, h), 10u);  // only what is there
+    EXPECT_EQ(memorySourceRead(buffer, 20, h), 10u); // only what is there
     EXPECT_EQ(buffer[9], 39);
     EXPECT_EQ(buffer[10], 0xEE);
     EXPECT_EQ(memorySourceRead(buffer, 4, h), 0u);
@@ -61,7 +61,7 @@ TEST(ModuleSource, OneMissingCallbackClearsAll)
     EXPECT_FALSE(moduleSourceReady());
     EXPECT_EQ(openStream(0), nullptr);
     EXPECT_EQ(loadModule(0, nullptr), nullptr);
-    EXPECT_FALSE(openOutput(44100));  // refused before any device is asked
+    EXPECT_FALSE(openOutput(44100)); // refused before any device is asked
     ModuleStream* none = nullptr;
     EXPECT_EQ(readStream(nullptr, 4, none), 0u);
     EXPECT_EQ(tellStream(none), 0);
@@ -79,7 +79,7 @@ TEST(XmLoader, HeaderOrdersAndPatterns)
     song.cell(0, 1, 1) = {12, 200, 0x40, 0xF, 3};
     song.instruments.push_back(simpleInstrument());
     std::vector<uint8_t> bytes = writeXm(song);
-    bytes[80 + 3] = 0xFF;  // an order beyond the song length does not count
+    bytes[80 + 3] = 0xFF; // an order beyond the song length does not count
     Module* m = loadXmBytes(bytes);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->channelCount, 2);
@@ -93,7 +93,7 @@ TEST(XmLoader, HeaderOrdersAndPatterns)
         EXPECT_EQ(m->patterns[p].rows, 64);
     const Cell& c = m->patterns[0].cells[1 * 2 + 1];
     EXPECT_EQ(c.note, 12);
-    EXPECT_EQ(c.instrument, 0);  // above 128
+    EXPECT_EQ(c.instrument, 0); // above 128
     EXPECT_EQ(c.volume, 0x40);
     EXPECT_EQ(m->initialGlobalVolume, 64);
     EXPECT_EQ(m->tickHandler, playTick);
@@ -128,12 +128,12 @@ TEST(XmLoader, PackedCells)
 TEST(XmLoader, SamplesLoopsAndEnvelopes)
 {
     XmSong song;
-    XmInstrument empty;  // no samples
+    XmInstrument empty; // no samples
     song.instruments.push_back(empty);
     XmInstrument ins;
     XmSample pingPong;
     pingPong.frames = {256, 512, 0, -256};
-    pingPong.type = 3;  // both bits: ping-pong
+    pingPong.type = 3; // both bits: ping-pong
     pingPong.loopStart = 1;
     pingPong.loopLength = 2;
     XmSample zeroLoop;
@@ -150,13 +150,13 @@ TEST(XmLoader, SamplesLoopsAndEnvelopes)
     beyond.frames = {256, 256, 256, 256};
     beyond.type = 1;
     beyond.loopStart = 2;
-    beyond.loopLength = 1000;  // reaches past the sample: cut at its end
+    beyond.loopLength = 1000; // reaches past the sample: cut at its end
     ins.samples = {pingPong, zeroLoop, sixteen, beyond};
-    ins.volumeEnvelope = {{0, 64}};  // one point: off
+    ins.volumeEnvelope = {{0, 64}}; // one point: off
     ins.volumeType = 1;
-    ins.panningEnvelope = {{0, 32}, {10, 200}, {5, 0}};  // value clamped, backward point dropped
+    ins.panningEnvelope = {{0, 32}, {10, 200}, {5, 0}}; // value clamped, backward point dropped
     ins.panningType = 7;
-    ins.panningSustain = 2;  // beyond the usable points: sustain off
+    ins.panningSustain = 2; // beyond the usable points: sustain off
     ins.fadeout = 0x9000;
     song.instruments.push_back(ins);
     Module* m = loadXmBytes(writeXm(song));
@@ -183,7 +183,7 @@ TEST(XmLoader, SamplesLoopsAndEnvelopes)
     const Sample& s16 = *i.samples[2];
     EXPECT_EQ(s16.length, 3u);
     EXPECT_EQ(s16.data[1], -1000);
-    EXPECT_EQ(s16.data[3], 1000);  // forward guard: a copy of the loop start
+    EXPECT_EQ(s16.data[3], 1000); // forward guard: a copy of the loop start
     const Sample& b = *i.samples[3];
     EXPECT_EQ(b.loopStart, 2u);
     EXPECT_EQ(b.loopLength, 2u);
@@ -191,7 +191,7 @@ TEST(XmLoader, SamplesLoopsAndEnvelopes)
     EXPECT_EQ(i.panningPointCount, 2);
     EXPECT_EQ(i.panningEnvelope[1].y, 64);
     EXPECT_EQ(i.panningType, 5);
-    EXPECT_EQ(i.fadeout, 0x2000);  // doubled, wrapping at 16 bits
+    EXPECT_EQ(i.fadeout, 0x2000); // doubled, wrapping at 16 bits
     freeModule(m);
 }
 
@@ -291,8 +291,7 @@ TEST(XmLoader, RefusesDamageAndSaysWhere)
     } const cases[] = {
         {"the file as written", [](std::vector<uint8_t>&, size_t) {}, 0, "loaded"},
         {"a text file", [](std::vector<uint8_t>& b, size_t) { b.assign(300, 'x'); }, 0, "not an XM file"},
-        {"lower-case m in the signature", [](std::vector<uint8_t>& b, size_t at) { b[at] = 'm'; }, 9,
-         "not an XM file"},
+        {"lower-case m in the signature", [](std::vector<uint8_t>& b, size_t at) { b[at] = 'm'; }, 9, "not an XM file"},
         {"cut inside the signature", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, 10, "not an XM file"},
         {"cut inside the order table", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, 200,
          "the song header ends early"},
@@ -305,14 +304,14 @@ TEST(XmLoader, RefusesDamageAndSaysWhere)
          "129 instruments (at most 128)"},
         {"song header size 2^31", [](std::vector<uint8_t>& b, size_t at) { put32(b, at, 0x80000000u); }, 60,
          "song header size 2147483648 reaches beyond 2 GiB"},
-        {"cut inside pattern 0's header", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
-         patternsStart + 4, "pattern 0 ends early"},
+        {"cut inside pattern 0's header", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, patternsStart + 4,
+         "pattern 0 ends early"},
         {"cut inside pattern 1's cells", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); }, pattern1 + 20,
          "pattern 1 ends early"},
         {"pattern 1 with 300 rows", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 300); }, pattern1 + 5,
          "pattern 1 has 300 rows (at most 256)"},
-        {"instrument 2 with 33 samples", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 33); },
-         instrument2 + 27, "instrument 2 has 33 samples (at most 32)"},
+        {"instrument 2 with 33 samples", [](std::vector<uint8_t>& b, size_t at) { put16(b, at, 33); }, instrument2 + 27,
+         "instrument 2 has 33 samples (at most 32)"},
         {"cut inside instrument 2's envelopes", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
          instrument2 + 100, "instrument 2 ends early"},
         {"instrument 2's header size near 2^31", [](std::vector<uint8_t>& b, size_t at) { put32(b, at, 0x7FFFFFF0u); },
@@ -345,8 +344,12 @@ TEST(XmLoader, RefusesDamageAndSaysWhere)
 
     // A failed open is a failed load.
     opens = 0;
-    setModuleSource([](uint32_t) -> void* { ++opens; return nullptr; }, memorySourceClose, memorySourceRead,
-                    memorySourceSeek, memorySourceTell);
+    setModuleSource(
+        [](uint32_t) -> void* {
+            ++opens;
+            return nullptr;
+        },
+        memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
     EXPECT_EQ(loadModule(0, nullptr), nullptr);
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(lastLoadStatus().status, XmStatus::cannotOpen);
@@ -392,8 +395,8 @@ TEST(XmLoader, TrailingInstrumentsMissingLeavesThemEmpty)
     XmSong song;
     song.instruments = {simpleInstrument(), simpleInstrument()};
     std::vector<uint8_t> bytes = writeXm(song);
-    bytes[patternsStart - 276 + 12] = 4;  // four instruments announced, two stored
-    bytes.resize(bytes.size() + 10, 0);   // and a scrap of a third
+    bytes[patternsStart - 276 + 12] = 4; // four instruments announced, two stored
+    bytes.resize(bytes.size() + 10, 0);  // and a scrap of a third
     Module* m = loadXmBytes(bytes);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->instrumentCount, 4);
@@ -419,7 +422,7 @@ TEST(XmLoader, SampleDataHookFillsInsteadOfTheFile)
         EXPECT_EQ(bits, 8);
         EXPECT_EQ(ins, 0);
         EXPECT_EQ(smp, 0);
-        std::memset(buffer, 2, byteCount);  // not delta-decoded afterwards
+        std::memset(buffer, 2, byteCount); // not delta-decoded afterwards
     });
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(calls, 1);

@@ -117,9 +117,9 @@ TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction)
     rampSample(200, loopForward, 100, 50);
     Voice& v = steadyVoice(0, 255, 0);
     v.position = 149;
-    v.positionFraction = 0x4CCCCCCD;  // .3
+    v.positionFraction = 0x4CCCCCCD; // .3
     std::vector<float> out(2 * 2, 0.0f);
-    mixVoices(out.data(), 2);  // 149.3, then 150.3 wraps to 100.3
+    mixVoices(out.data(), 2); // 149.3, then 150.3 wraps to 100.3
     EXPECT_EQ(v.position, 101u);
     EXPECT_EQ(v.positionFraction, 0x4CCCCCCDu);
     // The second frame was read at 100.3: between frames 100 and 101.
@@ -131,17 +131,17 @@ TEST_F(MixerTest, PingPongReflectsAtTheLoopEnd)
     rampSample(200, loopPingPong, 100, 50);
     Voice& v = steadyVoice(0, 255, 0);
     v.position = 149;
-    v.positionFraction = 0xC0000000u;  // 149.75, step 0.5
+    v.positionFraction = 0xC0000000u; // 149.75, step 0.5
     v.step = 0;
     v.stepFraction = 0x80000000u;
     std::vector<float> out(2 * 1, 0.0f);
-    mixVoices(out.data(), 1);  // 149.75 -> 150.25, reflected to 149.75 minus one unit
+    mixVoices(out.data(), 1); // 149.75 -> 150.25, reflected to 149.75 minus one unit
     EXPECT_EQ(v.direction, 2);
     EXPECT_EQ(v.position, 149u);
     EXPECT_EQ(v.positionFraction, 0xBFFFFFFFu);
     // Backward it reflects at the start, forward again.
     v.position = 100;
-    v.positionFraction = 0x40000000u;  // 100.25 -> 99.75 -> 100.25 minus one unit
+    v.positionFraction = 0x40000000u; // 100.25 -> 99.75 -> 100.25 minus one unit
     mixVoices(out.data(), 1);
     EXPECT_EQ(v.direction, 1);
     EXPECT_EQ(v.position, 100u);
@@ -196,7 +196,7 @@ TEST_F(MixerTest, PositionsOnTheWrongSideNeverReadOutside)
 {
     constantSample(10, 1000, loopNone, 0, 10);
     Voice& v = steadyVoice(0, 255, 255);
-    v.position = 5000;  // beyond the sample: a boundary at once
+    v.position = 5000; // beyond the sample: a boundary at once
     std::vector<float> out(2 * 4, 0.0f);
     mixVoices(out.data(), 4);
     EXPECT_EQ(v.sample, nullptr);
@@ -220,9 +220,9 @@ TEST_F(MixerTest, NoteStartRampsInOverRampFrames)
     v.currentLeft = 0;
     v.currentRight = 0;
     v.rampFramesLeft = 0;
-    v.rampTargetLeft = -1;  // a fresh note: the ramp is set up anew
+    v.rampTargetLeft = -1; // a fresh note: the ramp is set up anew
     std::vector<float> out(2 * 200, 0.0f);
-    mixVoices(out.data(), 60);  // the ramp spans two calls
+    mixVoices(out.data(), 60); // the ramp spans two calls
     mixVoices(out.data() + 120, 140);
     for (int k = 0; k < 200; ++k) {
         const double gain = out[2 * k] / 10000.0;
@@ -241,8 +241,8 @@ TEST_F(MixerTest, TargetChangeMidRampRestartsFromTheGainReached)
     v.currentLeft = 0;
     v.rampTargetLeft = -1;
     std::vector<float> out(2 * 300, 0.0f);
-    mixVoices(out.data(), 64);  // halfway: gain about 0.5
-    v.volumeLeft = 0;           // now down to silence
+    mixVoices(out.data(), 64); // halfway: gain about 0.5
+    v.volumeLeft = 0;          // now down to silence
     mixVoices(out.data() + 128, 236);
     const double reached = 64 / 128.0;
     for (int k = 64; k < 300; ++k) {
@@ -261,12 +261,12 @@ TEST_F(MixerTest, PanningPutsTheVoiceIntoOneSide)
         int32_t panning, envelope;
         int32_t left, right;
     } const cases[] = {
-        {0, 32, 0, 127},    {128, 32, 63, 63},  {255, 32, 127, 0},  // 32: no envelope shift
-        {0, 64, 0, 127},                                           // (128 - 128) / 32 = 0
-        {128, 64, 127, 0},                                         // 128 + 4 x 32, held to 255
-        {128, 0, 0, 127},                                          // 128 - 4 x 32
-        {255, 0, 127, 0},                                          // (128 - 127) / 32 = 0
-        {64, 48, 47, 79},                                          // 64 + 2 x 16 = 96
+        {0, 32, 0, 127},   {128, 32, 63, 63}, {255, 32, 127, 0}, // 32: no envelope shift
+        {0, 64, 0, 127},                                         // (128 - 128) / 32 = 0
+        {128, 64, 127, 0},                                       // 128 + 4 x 32, held to 255
+        {128, 0, 0, 127},                                        // 128 - 4 x 32
+        {255, 0, 127, 0},                                        // (128 - 127) / 32 = 0
+        {64, 48, 47, 79},                                        // 64 + 2 x 16 = 96
     };
     constantSample(100, 5000, loopForward, 0, 100);
     Module m{};
@@ -306,7 +306,7 @@ TEST_F(MixerTest, AHairBeforeTheLoopEndCountsAsReachingIt)
     rampSample(64, loopForward, 10, 40);
     Voice& v = steadyVoice(0, 255, 0);
     v.position = 49;
-    v.positionFraction = 0xFFFFFF9Cu;  // 100 units before 50
+    v.positionFraction = 0xFFFFFF9Cu; // 100 units before 50
     std::vector<float> out(2 * 1, 0.0f);
     mixVoices(out.data(), 1);
     EXPECT_EQ(v.position, 10u);

@@ -1,7 +1,7 @@
 // The render step and the streaming thread on the headless sound device, whose play
 // position only moves when the test says so.
-#include "tiny_songs.h"
 #include "platform/headless/headless.h"
+#include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ TEST_F(OutputTest, StopDuringABurstReturnsAfterTheThreadEnded)
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(play(m));
     headlessAdvanceAudio(884 * 4 * 90);
-    ASSERT_TRUE(waitFor(101));  // the burst is under way
+    ASSERT_TRUE(waitFor(101)); // the burst is under way
     EXPECT_TRUE(stop(m));
     EXPECT_TRUE(threadFinished.load());
     EXPECT_FALSE(rendering.load());
@@ -176,7 +176,7 @@ TEST_F(OutputTest, StopAndFreeOnModulesNeverPlayed)
     EXPECT_FALSE(play(nullptr));
     Module* m = loadXmBytes(writeXm(busySong()));
     ASSERT_NE(m, nullptr);
-    EXPECT_TRUE(stop(m));  // no thread to wait for
+    EXPECT_TRUE(stop(m)); // no thread to wait for
     EXPECT_TRUE(threadFinished.load());
     EXPECT_TRUE(freeModule(m));
 }
@@ -212,7 +212,7 @@ TEST_F(OutputTest, DevicePositionWrapAroundKeepsTheRingPosition)
     const uint64_t frames = (uint64_t(1) << 30) + 884 * 3;
     ASSERT_TRUE(waitForFrames(frames));
     EXPECT_EQ(playingBlockFor(frames * 4), int((frames % 88400) / 884));
-    EXPECT_NE(playingBlockFor(frames * 4), 3);  // what the wrapped count alone would give
+    EXPECT_NE(playingBlockFor(frames * 4), 3); // what the wrapped count alone would give
     EXPECT_TRUE(freeModule(m));
 }
 
@@ -239,14 +239,13 @@ void limitAddressSpace(size_t room)
     Module* m = loadXmBytes(writeXm(busySong()));
     // The ring and the accumulator need about 1 MB; a thread's stack needs more still.
     limitAddressSpace(128 * 1024);
-    alarm(20);  // a stop that never returns ends this process by a signal
+    alarm(20); // a stop that never returns ends this process by a signal
     const bool played = play(m);
-    headlessAdvanceAudio(884 * 4 * 10);  // the device moves on
+    headlessAdvanceAudio(884 * 4 * 10); // the device moves on
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const bool stopped = stop(m);
     std::fprintf(stderr, "play=%s stop=%s device=%s rendered=%u\n", played ? "true" : "false",
-                 stopped ? "true" : "false", headlessAudioRing(nullptr) ? "looping" : "idle",
-                 blocksRendered.load());
+                 stopped ? "true" : "false", headlessAudioRing(nullptr) ? "looping" : "idle", blocksRendered.load());
     std::_Exit(0);
 }
 }

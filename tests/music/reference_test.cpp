@@ -83,9 +83,9 @@ TEST(SongRenders, AgreeWithLibxmpOnLengthClippingAndSilence)
     const std::string theirs = prefix + "_xmp.wav";
     for (const fs::path& path : corpusFiles("xm/songs", {".xm"})) {
         const std::string song = path.string();
-        ASSERT_EQ(std::system(("'" + std::string(QV_BIN_DIR) + "/qorvelint-xm' '" + song + "' --wav '" + ours +
-                               "' >/dev/null")
-                                  .c_str()),
+        ASSERT_EQ(std::system(
+                      ("'" + std::string(QV_BIN_DIR) + "/qorvelint-xm' '" + song + "' --wav '" + ours + "' >/dev/null")
+                          .c_str()),
                   0)
             << song;
         ASSERT_EQ(std::system(("xmp -q -o '" + theirs + "' '" + song + "' >/dev/null 2>&1").c_str()), 0) << song;

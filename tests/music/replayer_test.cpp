@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace {
-constexpr uint8_t C4 = 49;  // cell note of C-4: 0-based note 48
+constexpr uint8_t C4 = 49; // cell note of C-4: 0-based note 48
 
 struct ReplayerTest : ::testing::Test {
     XmSong song;
@@ -68,7 +68,7 @@ struct ReplayerTest : ::testing::Test {
 
 TEST_F(ReplayerTest, SpeedAndPatternDelaySetTheRowLength)
 {
-    at(1) = {0, 0, 0, 14, 0xE1};  // EE1 at speed 3: six ticks
+    at(1) = {0, 0, 0, 14, 0xE1}; // EE1 at speed 3: six ticks
     start();
     std::vector<int> starts;
     for (int t = 0; t < 15; ++t)
@@ -117,9 +117,9 @@ TEST_F(ReplayerTest, PatternLoopPlaysItsRowsFourTimes)
 TEST_F(ReplayerTest, LoopEndRowKeepsItsOwnCellsAfterTheJumpBack)
 {
     song.speed = 4;
-    at(0) = {C4, 1, 0, 0, 0};        // volume 64
-    at(1) = {0, 0, 0, 14, 0x60};     // loop start
-    at(2) = {0, 0, 0x62, 14, 0x61};  // slide down 2 on every tick, and loop back once
+    at(0) = {C4, 1, 0, 0, 0};       // volume 64
+    at(1) = {0, 0, 0, 14, 0x60};    // loop start
+    at(2) = {0, 0, 0x62, 14, 0x61}; // slide down 2 on every tick, and loop back once
     start();
     std::vector<int> rows, volumes;
     for (int t = 0; t < 4 * 6; ++t) {
@@ -142,9 +142,9 @@ TEST_F(ReplayerTest, JumpsAndBreaks)
     song.patterns = {XmPattern{4, {}}, XmPattern{4, {}}, XmPattern{8, {}}};
     song.channels = 2;
     song.speed = 1;
-    at(0, 0, 0) = {0, 0, 0, 13, 0x70};  // D70: row 70 is above 63: row 0 of the next order
-    at(0, 0, 1) = {0, 0, 0, 13, 0x06};  // D06 in channel 0 ...
-    at(0, 1, 1) = {0, 0, 0, 11, 0x09};  // ... then B09 beyond the song: order 0, row 0
+    at(0, 0, 0) = {0, 0, 0, 13, 0x70}; // D70: row 70 is above 63: row 0 of the next order
+    at(0, 0, 1) = {0, 0, 0, 13, 0x06}; // D06 in channel 0 ...
+    at(0, 1, 1) = {0, 0, 0, 11, 0x09}; // ... then B09 beyond the song: order 0, row 0
     start();
     EXPECT_EQ(rowsOver(3), (std::vector<int>{0, 100, 0}));
     // A break to a row the target pattern lacks starts it at row 0.
@@ -169,7 +169,7 @@ TEST_F(ReplayerTest, NoteStartsTheSampleAtItsPitch)
     EXPECT_EQ(v.frequency, 8363);
     EXPECT_EQ(v.step, 0u);
     EXPECT_EQ(v.stepFraction, uint32_t((uint64_t(8363) << 32) / 44100));
-    EXPECT_EQ(v.volume, 127);  // every input at its maximum
+    EXPECT_EQ(v.volume, 127); // every input at its maximum
     EXPECT_EQ(v.panning, 128);
     EXPECT_EQ(v.volumeLeft, 127 * 128 / 255);
     EXPECT_EQ(v.volumeRight, 127 * 127 / 255);
@@ -203,14 +203,14 @@ TEST_F(ReplayerTest, AmigaArpeggioUsesPeriodDifferences)
     tick();
     EXPECT_EQ(ch().periodOffset, 0);
     tick();
-    EXPECT_EQ(ch().periodOffset, 856 - 1712);  // an octave up halves the period
+    EXPECT_EQ(ch().periodOffset, 856 - 1712); // an octave up halves the period
 }
 
 TEST_F(ReplayerTest, NoteCutAndNoteDelay)
 {
-    at(0) = {C4, 1, 0, 14, 0xC0};  // EC0: never cuts
-    at(1) = {C4, 1, 0, 14, 0xC2};  // EC2: silent from tick 2
-    at(2) = {C4, 1, 0, 14, 0xD0};  // ED0: the note never starts
+    at(0) = {C4, 1, 0, 14, 0xC0}; // EC0: never cuts
+    at(1) = {C4, 1, 0, 14, 0xC2}; // EC2: silent from tick 2
+    at(2) = {C4, 1, 0, 14, 0xD0}; // ED0: the note never starts
     start();
     for (int t = 0; t < 3; ++t)
         tick();
@@ -225,7 +225,7 @@ TEST_F(ReplayerTest, NoteCutAndNoteDelay)
     const Voice* playing = ch().voice;
     for (int t = 0; t < 3; ++t)
         tick();
-    EXPECT_EQ(ch().voice, playing);  // no trigger: no move to the partner
+    EXPECT_EQ(ch().voice, playing); // no trigger: no move to the partner
     EXPECT_EQ(voices[32].sample, before.sample);
 }
 
@@ -239,7 +239,7 @@ TEST_F(ReplayerTest, NoteDelayStartsOnItsTick)
     EXPECT_EQ(voices[0].sample, nullptr);
     tick();
     EXPECT_NE(voices[0].sample, nullptr);
-    EXPECT_EQ(ch().volume, 0x10);  // the volume column applied with the delayed note
+    EXPECT_EQ(ch().volume, 0x10); // the volume column applied with the delayed note
 }
 
 TEST_F(ReplayerTest, VoicePairingOnRetrigger)
@@ -256,7 +256,7 @@ TEST_F(ReplayerTest, VoicePairingOnRetrigger)
     EXPECT_EQ(ch().voice, &voices[32]);
     EXPECT_EQ(voices[32].index, 32);
     EXPECT_EQ(voices[0].index, 0);
-    EXPECT_EQ(voices[0].position, 10u);  // the old note keeps its place and fades
+    EXPECT_EQ(voices[0].position, 10u); // the old note keeps its place and fades
     EXPECT_NE(voices[0].sample, nullptr);
     EXPECT_EQ(voices[0].volumeLeft, 0);
     EXPECT_EQ(voices[0].volumeRight, 0);
@@ -275,7 +275,7 @@ TEST_F(ReplayerTest, PortamentoRowKeepsNoteAndSlides)
     second.samples[0].relativeNote = 12;
     song.instruments.push_back(second);
     at(0) = {C4, 1, 0, 0, 0};
-    at(1) = {C4 + 1, 2, 0x30, 3, 0x10};  // note and instrument under 3xx
+    at(1) = {C4 + 1, 2, 0x30, 3, 0x10}; // note and instrument under 3xx
     start();
     for (int t = 0; t < 4; ++t)
         tick();
@@ -283,24 +283,24 @@ TEST_F(ReplayerTest, PortamentoRowKeepsNoteAndSlides)
     tick();
     EXPECT_EQ(ch().instrumentIndex, 0);
     EXPECT_EQ(ch().note, 48);
-    EXPECT_EQ(ch().volume, 0x20);  // reset from the old instrument's sample, then the column
+    EXPECT_EQ(ch().volume, 0x20); // reset from the old instrument's sample, then the column
     EXPECT_EQ(ch().portaTarget, 4608 - 64);
     EXPECT_EQ(ch().period, 4608);
-    EXPECT_EQ(ch().voice, &voices[0]);  // no restart
+    EXPECT_EQ(ch().voice, &voices[0]); // no restart
     tick();
-    EXPECT_EQ(ch().period, 4608 - 64);  // 4 x 16 per tick, not beyond the target
+    EXPECT_EQ(ch().period, 4608 - 64); // 4 x 16 per tick, not beyond the target
 }
 
 TEST_F(ReplayerTest, VolumeEffects)
 {
     song.speed = 2;
-    at(0) = {C4, 1, 0, 12, 0x70};   // C70: stored as it is
-    at(1) = {0, 0, 0, 10, 0x10};    // A10: slides up, capped at 64
-    at(2) = {0, 0, 0x30, 7, 0x4F};  // volume 32; tremolo speed 4, depth 15: position 0 on tick 1
-    at(3) = {0, 0, 0, 7, 0x00};     // the same tremolo: position 4 on tick 1
-    at(4) = {0, 0, 0, 16, 0x50};    // no tremolo: its last offset stays; G50: capped at 64
-    at(5) = {0, 0, 0, 17, 0x00};    // H00 before any H: memory 0, nothing changes
-    at(6) = {0, 0, 0, 27, 0x71};    // R71: halve the volume every tick from 1
+    at(0) = {C4, 1, 0, 12, 0x70};  // C70: stored as it is
+    at(1) = {0, 0, 0, 10, 0x10};   // A10: slides up, capped at 64
+    at(2) = {0, 0, 0x30, 7, 0x4F}; // volume 32; tremolo speed 4, depth 15: position 0 on tick 1
+    at(3) = {0, 0, 0, 7, 0x00};    // the same tremolo: position 4 on tick 1
+    at(4) = {0, 0, 0, 16, 0x50};   // no tremolo: its last offset stays; G50: capped at 64
+    at(5) = {0, 0, 0, 17, 0x00};   // H00 before any H: memory 0, nothing changes
+    at(6) = {0, 0, 0, 27, 0x71};   // R71: halve the volume every tick from 1
     start();
     tick();
     EXPECT_EQ(ch().volume, 0x70);
@@ -311,14 +311,14 @@ TEST_F(ReplayerTest, VolumeEffects)
     tick();
     tick();
     EXPECT_EQ(ch().volume, 32);
-    EXPECT_EQ(ch().volumeOffset, 0);  // sine at position 0
+    EXPECT_EQ(ch().volumeOffset, 0); // sine at position 0
     tick();
     tick();
     // Position 4: trunc(|sin(4 x 2 x 0.049087375)| x 256) = 97; (97 x 15) >> 6 = 22.
     EXPECT_EQ(ch().volumeOffset, 22);
     EXPECT_EQ(ch().volume, 32);
     tick();
-    EXPECT_EQ(ch().volume, 54);  // 32 + 22
+    EXPECT_EQ(ch().volume, 54); // 32 + 22
     EXPECT_EQ(m->globalVolume, 64);
     tick();
     tick();
@@ -333,13 +333,13 @@ TEST_F(ReplayerTest, VolumeEffects)
 TEST_F(ReplayerTest, SampleOffsetBeyondTheSampleResetsThePosition)
 {
     at(0) = {C4, 1, 0, 0, 0};
-    at(1) = {C4, 1, 0, 9, 0x10};  // 0x1000 frames: beyond the 64-frame sample
+    at(1) = {C4, 1, 0, 9, 0x10}; // 0x1000 frames: beyond the 64-frame sample
     start();
     for (int t = 0; t < 3; ++t)
         tick();
     voices[0].position = 30;
     tick();
-    EXPECT_EQ(ch().voice, &voices[0]);  // no new note
+    EXPECT_EQ(ch().voice, &voices[0]); // no new note
     EXPECT_EQ(voices[0].position, 0u);
 }
 
@@ -355,7 +355,7 @@ TEST_F(ReplayerTest, SpeedAndTempoCommands)
     tick();
     tick();
     EXPECT_EQ(m->speed, 0);
-    EXPECT_EQ(rowsOver(3), (std::vector<int>{2, 3, 4}));  // every tick a row
+    EXPECT_EQ(rowsOver(3), (std::vector<int>{2, 3, 4})); // every tick a row
 }
 
 TEST_F(ReplayerTest, KeyOffWithoutEnvelopeSilences)
@@ -424,8 +424,8 @@ TEST_F(ReplayerTest, EnvelopePositionCommand)
     XmInstrument& ins = song.instruments[0];
     ins.volumeEnvelope = {{0, 64}, {10, 0}, {20, 64}};
     ins.volumeType = envelopeOn;
-    at(0) = {C4, 1, 0, 21, 15};  // L0F: halfway down the second segment
-    at(1) = {0, 0, 0, 21, 40};   // beyond the last point
+    at(0) = {C4, 1, 0, 21, 15}; // L0F: halfway down the second segment
+    at(1) = {0, 0, 0, 21, 40};  // beyond the last point
     start();
     tick();
     EXPECT_EQ(ch().volEnvPoint, 2);
@@ -444,7 +444,7 @@ TEST_F(ReplayerTest, EnvelopePositionBeforeTheFirstPointKeepsTheSegmentsCourse)
     XmInstrument& ins = song.instruments[0];
     ins.volumeEnvelope = {{10, 0}, {20, 64}};
     ins.volumeType = envelopeOn;
-    at(0) = {C4, 1, 0, 21, 0};  // L00: ten ticks before the first point
+    at(0) = {C4, 1, 0, 21, 0}; // L00: ten ticks before the first point
     start();
     tick();
     // Slope 64 x 65536 / 10 = 419430; at tick 0 the value is (0 - 10) x 419430 = -4194300.
@@ -470,7 +470,7 @@ TEST_F(ReplayerTest, ModulationShapes)
     c.vibratoPos = -16;
     vibrato(&c);
     EXPECT_EQ(c.periodOffset, 116);
-    c.waveControl = 1;  // ramp at -32: 255
+    c.waveControl = 1; // ramp at -32: 255
     c.vibratoPos = -32;
     vibrato(&c);
     EXPECT_EQ(c.periodOffset, ((255 * 15) >> 5) & ~3);
@@ -481,7 +481,7 @@ TEST_F(ReplayerTest, ModulationShapes)
     t.tremoloDepth = 15;
     t.tremoloSpeed = 20;
     tremolo(&t);
-    EXPECT_EQ(t.volumeOffset, -10);  // never below silence
+    EXPECT_EQ(t.volumeOffset, -10); // never below silence
     EXPECT_EQ(t.tremoloPos, 4);
 
     Channel r{};
@@ -503,10 +503,10 @@ TEST_F(ReplayerTest, ModulationShapes)
     ins.vibratoRate = 200;
     Channel a{};
     autoVibrato(&a, &ins);
-    EXPECT_EQ(a.periodOffset, 0);  // sweep starts at 0
+    EXPECT_EQ(a.periodOffset, 0); // sweep starts at 0
     a.periodOffset = 0;
     autoVibrato(&a, &ins);
-    EXPECT_EQ(a.periodOffset, (-64 * 8 * 1 / 2) >> 6);  // position 200: the square's low half
+    EXPECT_EQ(a.periodOffset, (-64 * 8 * 1 / 2) >> 6); // position 200: the square's low half
     EXPECT_EQ(a.autoVibratoPos, 144);
     EXPECT_EQ(a.autoVibratoSweep, 2);
 }
@@ -516,9 +516,9 @@ TEST_F(ReplayerTest, FadeoutAfterKeyOffWithAnEnvelope)
     XmInstrument& ins = song.instruments[0];
     ins.volumeEnvelope = {{0, 64}, {100, 64}};
     ins.volumeType = envelopeOn;
-    ins.fadeout = 4096;  // doubled by the loader: 8192 per tick
+    ins.fadeout = 4096; // doubled by the loader: 8192 per tick
     at(0) = {C4, 1, 0, 0, 0};
-    at(1) = {0, 0, 0, 20, 0};  // K00
+    at(1) = {0, 0, 0, 20, 0}; // K00
     start();
     for (int t = 0; t < 3; ++t)
         tick();
@@ -538,7 +538,7 @@ TEST_F(ReplayerTest, PanningEnvelopeMovesTheFinalPan)
 {
     XmInstrument& ins = song.instruments[0];
     ins.samples[0].panning = 64;
-    ins.panningEnvelope = {{0, 64}, {10, 64}};  // fully to one side of "no shift" (32)
+    ins.panningEnvelope = {{0, 64}, {10, 64}}; // fully to one side of "no shift" (32)
     ins.panningType = envelopeOn;
     at(0) = {C4, 1, 0, 0, 0};
     start();
@@ -552,8 +552,8 @@ TEST_F(ReplayerTest, PanningEnvelopeMovesTheFinalPan)
 TEST_F(ReplayerTest, SampleOffsetStartsInsideTheSample)
 {
     song.instruments[0] = simpleInstrument(1024, 1);
-    at(0) = {C4, 1, 0, 9, 2};  // 0x200 frames in
-    at(1) = {C4, 1, 0, 9, 0};  // memory: the same offset again
+    at(0) = {C4, 1, 0, 9, 2}; // 0x200 frames in
+    at(1) = {C4, 1, 0, 9, 0}; // memory: the same offset again
     start();
     tick();
     EXPECT_EQ(voices[0].position, 512u);
@@ -579,7 +579,7 @@ TEST_F(ReplayerTest, NoteDelayRowKeepsPitchVolumeAndPanningAtTickZero)
     EXPECT_EQ(ch().panning, panning);
     EXPECT_EQ(ch().voice, &voices[0]);
     tick();
-    tick();  // tick 2: the delayed note
+    tick(); // tick 2: the delayed note
     EXPECT_EQ(ch().voice, &voices[32]);
     EXPECT_EQ(ch().period, 4608 - 7 * 64);
     EXPECT_EQ(ch().volume, 0);

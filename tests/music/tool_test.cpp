@@ -124,8 +124,8 @@ TEST(XmTool, WavIsOnePassAndEqualsTheOfflineRender)
     ASSERT_GE(b.size(), 44u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(little32(b, 24), 44100u);
-    EXPECT_EQ(b[22], 2);   // stereo
-    EXPECT_EQ(b[34], 16);  // bits
+    EXPECT_EQ(b[22], 2);  // stereo
+    EXPECT_EQ(b[34], 16); // bits
     // One pass: 64 rows of 3 ticks of 882 frames, ending where the song would loop.
     const uint32_t frames = 64 * 3 * 882;
     EXPECT_EQ(little32(b, 40), frames * 4);

@@ -26,14 +26,14 @@ TEST(MusicValues, Frequencies)
         {&linear, 4608, 0, 8363},
         {&linear, notePeriodFor(&linear, 60, 0), 0, 16726},
         {&linear, notePeriodFor(&linear, 36, 0), 0, 4181},
-        {&linear, 4608, 64, 8860},   // a positive offset raises the linear pitch a semitone
+        {&linear, 4608, 64, 8860}, // a positive offset raises the linear pitch a semitone
         {&amiga, 1712, 0, 8362},
-        {&amiga, 1712, 1712, 4181},  // and lowers the Amiga pitch
+        {&amiga, 1712, 1712, 4181}, // and lowers the Amiga pitch
     };
     for (const Case& c : cases)
         EXPECT_EQ(frequencyFor(c.module, c.period, c.offset), c.frequency) << c.period << "+" << c.offset;
     EXPECT_EQ(notePeriodFor(&linear, 48, 0), 4608);
-    EXPECT_EQ(notePeriodFor(&linear, 48, -3), 4609);  // finetune / 2 truncates toward zero
+    EXPECT_EQ(notePeriodFor(&linear, 48, -3), 4609); // finetune / 2 truncates toward zero
 }
 
 TEST(MusicValues, FramesPerTick)
@@ -43,8 +43,8 @@ TEST(MusicValues, FramesPerTick)
         uint32_t rate;
         int frames;
     } const cases[] = {
-        {144, 44100, 765}, {125, 44100, 882}, {32, 44100, 3445}, {255, 44100, 432}, {125, 48000, 960},
-        {125, 22050, 441},
+        {144, 44100, 765}, {125, 44100, 882}, {32, 44100, 3445},
+        {255, 44100, 432}, {125, 48000, 960}, {125, 22050, 441},
     };
     for (const Case& c : cases)
         EXPECT_EQ(framesPerTickFor(c.bpm, c.rate), c.frames) << c.bpm << " bpm at " << c.rate;
@@ -88,7 +88,7 @@ TEST(MusicValues, ConvertToPcm16RoundsHalfToEvenAndClamps)
     const int16_t expected[] = {32767, -32768, 2, 4, -2, 0, 32767, -32768};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(out[i], expected[i]) << in[i];
-    int16_t odd[8] = {};  // three frames: six values, the last two past the vector width
+    int16_t odd[8] = {}; // three frames: six values, the last two past the vector width
     convertToPcm16(odd, in, 3);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(odd[i], expected[i]) << in[i];

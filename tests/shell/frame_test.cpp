@@ -1,8 +1,8 @@
 // The per-frame fade read back from real GL, the show clock, and the fatal-error path.
 #include "platform/headless/headless.h"
-#include "window/window.h"
 #include "shell/shell.h"
 #include "support/png_io.h"
+#include "window/window.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -45,8 +45,14 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glColor3f(1, 1, 1);
         glBegin(GL_QUADS);
-        glVertex3f(-1, -1, 50); glVertex3f(0, -1, 50); glVertex3f(0, 1, 50); glVertex3f(-1, 1, 50);
-        glVertex3f(0, -1, -50); glVertex3f(1, -1, -50); glVertex3f(1, 1, -50); glVertex3f(0, 1, -50);
+        glVertex3f(-1, -1, 50);
+        glVertex3f(0, -1, 50);
+        glVertex3f(0, 1, 50);
+        glVertex3f(-1, 1, 50);
+        glVertex3f(0, -1, -50);
+        glVertex3f(1, -1, -50);
+        glVertex3f(1, 1, -50);
+        glVertex3f(0, 1, -50);
         glEnd();
         glMatrixMode(GL_TEXTURE);
     }
@@ -82,8 +88,8 @@ TEST_F(FadeTest, FullFadeSparesPixelsInFrontOfTheQuadThenClearsDepth)
 {
     drawDepthHalves();
     fadeFrame(1.0f);
-    EXPECT_EQ(red(W / 4, H / 2), 255);     // stored depth 0.25 < 0.5: the quad fails LEQUAL
-    EXPECT_EQ(red(3 * W / 4, H / 2), 0);   // stored depth 0.75: blacked out
+    EXPECT_EQ(red(W / 4, H / 2), 255);   // stored depth 0.25 < 0.5: the quad fails LEQUAL
+    EXPECT_EQ(red(3 * W / 4, H / 2), 0); // stored depth 0.75: blacked out
     EXPECT_FLOAT_EQ(depth(W / 4, H / 2), 1.0f);
     EXPECT_FLOAT_EQ(depth(3 * W / 4, H / 2), 1.0f);
 }
@@ -108,10 +114,13 @@ TEST_F(FadeTest, ResetLeavesTheFrameStateTheTimelineExpects)
 
 TEST(ShowClock, ElapsedTimeSurvivesTheTickCounterWrapping)
 {
-    const struct { uint32_t origin, now; float seconds; } cases[] = {
+    const struct {
+        uint32_t origin, now;
+        float seconds;
+    } cases[] = {
         {0, 0, 0.0f},
         {1000, 143000, 142.0f},
-        {0xFFFFFF00u, 0x000000FFu, 0.511f},           // wrapped 511 ms later
+        {0xFFFFFF00u, 0x000000FFu, 0.511f}, // wrapped 511 ms later
         {0xFFFFFFFFu, 0x0000000Au, 0.011f},
         {0x80000000u, 0x80000000u + 141999u, 141.999f},
     };

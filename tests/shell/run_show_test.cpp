@@ -57,8 +57,7 @@ TEST(RunShow, CancelledOrMissingDialogEndsQuietlyWithoutAWindow)
 TEST(RunShow, KeyDuringLoadingEndsAfterTheFirstShowFrame)
 {
     // Six loading frames, then one show frame; the key was handled on the first loading frame.
-    EXPECT_EXIT(runAndReport(window320Silent, true, {key}, 10), ::testing::ExitedWithCode(0),
-                "exit=0 frames=7\n");
+    EXPECT_EXIT(runAndReport(window320Silent, true, {key}, 10), ::testing::ExitedWithCode(0), "exit=0 frames=7\n");
 }
 
 TEST(RunShow, OneEventPerFrameAndTheShowEndsOnTheFrameThatHandlesTheKey)
@@ -66,18 +65,15 @@ TEST(RunShow, OneEventPerFrameAndTheShowEndsOnTheFrameThatHandlesTheKey)
     // Ten other events come first: the key is handled on the eleventh presented frame.
     std::vector<int> events(10, other);
     events.push_back(key);
-    EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0),
-                "exit=0 frames=11\n");
+    EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0), "exit=0 frames=11\n");
     events.back() = closeWindow;
-    EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0),
-                "exit=0 frames=11\n");
+    EXPECT_EXIT(runAndReport(window320Silent, true, events, 10), ::testing::ExitedWithCode(0), "exit=0 frames=11\n");
 }
 
 TEST(RunShow, EndsByItselfOnTheFirstFrameAtOrAfter142Seconds)
 {
     // 100 ms a frame: show frames at 0.0, 0.1, ... 142.0 s, the last one still presented.
-    EXPECT_EXIT(runAndReport(window320Silent, true, {}, 100), ::testing::ExitedWithCode(0),
-                "exit=0 frames=1427\n");
+    EXPECT_EXIT(runAndReport(window320Silent, true, {}, 100), ::testing::ExitedWithCode(0), "exit=0 frames=1427\n");
 }
 
 } // namespace
@@ -147,7 +143,7 @@ int loadingStepShown()
 // entries the timeline holds.
 bool recordLoadingState(uint64_t frame, void*)
 {
-    const int sceneSlots[] = {frameSlot, noiseSlot, cloudsSlot, logoSlot, title1Slot,
+    const int sceneSlots[] = {frameSlot, noiseSlot,  cloudsSlot, logoSlot,       title1Slot,
                               ringsSlot, flakesSlot, title2Slot, title2BoardSlot};
     int textures = 0;
     for (int slot : sceneSlots)
@@ -161,7 +157,7 @@ bool recordLoadingState(uint64_t frame, void*)
     return frame < 7;
 }
 
-void neverRuns(const EffectArgs*) {}
+void neverRuns(const EffectArgs*) { }
 
 [[noreturn]] void runAndRecordLoading()
 {
@@ -215,7 +211,7 @@ namespace {
         nullptr);
     headlessSetDialogResult(window320Silent | 0x8000);
     headlessSetFrameRate(100);
-    alarm(60);  // a show that waits for ever ends by a signal
+    alarm(60); // a show that waits for ever ends by a signal
     const int code = runShow();
     std::fprintf(stderr, "exit=%d\n", code);
     std::exit(code);

@@ -19,8 +19,8 @@ struct Moment {
 };
 
 const Moment moments[] = {
-    {5.15, "show_005.15s"}, {9.25, "show_009.25s"}, {20, "show_020s"},   {35, "show_035s"},
-    {42.5, "show_042.5s"},  {65, "show_065s"},      {82, "show_082s"},   {95, "show_095s"},
+    {5.15, "show_005.15s"}, {9.25, "show_009.25s"}, {20, "show_020s"},  {35, "show_035s"},
+    {42.5, "show_042.5s"},  {65, "show_065s"},      {82, "show_082s"},  {95, "show_095s"},
     {120, "show_120s"},     {126, "show_126s"},     {139, "show_139s"},
 };
 

@@ -29,7 +29,7 @@ TEST(SongOnOurPlayer, LoaderReadsTheSongsShape)
     EXPECT_EQ(m->restartPosition, 0);
     EXPECT_EQ(m->patternCount, 41);
     EXPECT_EQ(m->instrumentCount, 15);
-    EXPECT_EQ(m->flags & 1, 1);  // linear frequency table
+    EXPECT_EQ(m->flags & 1, 1); // linear frequency table
     EXPECT_EQ(m->defaultSpeed, 3);
     EXPECT_EQ(m->defaultBpm, 144);
     int samples = 0, forwardLoops = 0, empty = 0;

@@ -19,10 +19,7 @@ std::vector<uint8_t> readFile(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path corpusDir(const char* folder)
-{
-    return fs::path(QV_SOURCE_DIR) / "tests" / "corpus" / folder;
-}
+fs::path corpusDir(const char* folder) { return fs::path(QV_SOURCE_DIR) / "tests" / "corpus" / folder; }
 
 std::vector<fs::path> corpusFiles(const char* folder, std::initializer_list<const char*> extensions)
 {

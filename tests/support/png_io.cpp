@@ -45,8 +45,8 @@ Image readFrame()
     return image;
 }
 
-::testing::AssertionResult matchesGolden(const Image& image, const std::string& name,
-                                         int channelTolerance, int maxBadPixels)
+::testing::AssertionResult matchesGolden(const Image& image, const std::string& name, int channelTolerance,
+                                         int maxBadPixels)
 {
     const std::string golden = std::string(QV_SOURCE_DIR) + "/tests/golden/" + name + ".png";
     const char* update = std::getenv("QV_UPDATE_GOLDEN");
@@ -57,13 +57,12 @@ Image readFrame()
     }
     Image want;
     if (!readPng(golden, &want))
-        return ::testing::AssertionFailure() << "no golden frame " << golden
-                                             << " (regenerate with QV_UPDATE_GOLDEN=1)";
+        return ::testing::AssertionFailure() << "no golden frame " << golden << " (regenerate with QV_UPDATE_GOLDEN=1)";
     const std::string failure = std::string(QV_BIN_DIR) + "/../golden-failures/" + name + ".png";
     if (want.width != image.width || want.height != image.height) {
         writePng(failure, image);
-        return ::testing::AssertionFailure() << name << ": size " << image.width << "x" << image.height
-                                             << ", golden " << want.width << "x" << want.height;
+        return ::testing::AssertionFailure() << name << ": size " << image.width << "x" << image.height << ", golden "
+                                             << want.width << "x" << want.height;
     }
     int bad = 0;
     int worst = 0;
@@ -77,8 +76,8 @@ Image readFrame()
     }
     if (bad > maxBadPixels) {
         writePng(failure, image);
-        return ::testing::AssertionFailure() << name << ": " << bad << " pixels differ (worst by " << worst
-                                             << "); actual frame in " << failure;
+        return ::testing::AssertionFailure()
+               << name << ": " << bad << " pixels differ (worst by " << worst << "); actual frame in " << failure;
     }
     return ::testing::AssertionSuccess();
 }

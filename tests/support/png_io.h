@@ -22,5 +22,5 @@ Image readFrame();
 // more than channelTolerance; the check fails when more than maxBadPixels differ. With
 // QV_UPDATE_GOLDEN=1 in the environment the golden file is (re)written instead. On a
 // mismatch the actual frame is written to <build>/golden-failures/<name>.png.
-::testing::AssertionResult matchesGolden(const Image& image, const std::string& name,
-                                         int channelTolerance = 2, int maxBadPixels = 0);
+::testing::AssertionResult matchesGolden(const Image& image, const std::string& name, int channelTolerance = 2,
+                                         int maxBadPixels = 0);

@@ -1,8 +1,8 @@
 // The scheduler: which entries run, in what order, with what record, and what GL state
 // survives an effect.
 #include "platform/headless/headless.h"
-#include "window/window.h"
 #include "timeline/timeline.h"
+#include "window/window.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -19,11 +19,7 @@ struct Call {
 };
 std::vector<Call> calls;
 
-template <int Id>
-void record(const EffectArgs* a)
-{
-    calls.push_back({Id, *a});
-}
+template <int Id> void record(const EffectArgs* a) { calls.push_back({Id, *a}); }
 
 class TimelineTest : public ::testing::Test {
 protected:
@@ -54,7 +50,10 @@ TEST_F(TimelineTest, HalfOpenWindowsRunInRegistrationOrder)
     addTimelineEntry(2.0f, 2.0f, record<4>, 0); // empty window
     addTimelineEntry(2.5f, 2.0f, record<5>, 0); // reversed window
 
-    const struct { float t; std::vector<int> ids; } cases[] = {
+    const struct {
+        float t;
+        std::vector<int> ids;
+    } cases[] = {
         {0.49f, {}},
         {0.5f, {2}},
         {1.0f, {1, 2}},
@@ -114,13 +113,16 @@ TEST_F(TimelineTest, EntryAddedByAnEffectRunsInTheSamePass)
 {
     static bool added = false;
     added = false;
-    addTimelineEntry(0.0f, 1.0f, [](const EffectArgs* a) {
-        calls.push_back({1, *a});
-        if (!added) {
-            added = true;
-            addTimelineEntry(0.0f, 1.0f, record<2>, 0);
-        }
-    }, 0);
+    addTimelineEntry(
+        0.0f, 1.0f,
+        [](const EffectArgs* a) {
+            calls.push_back({1, *a});
+            if (!added) {
+                added = true;
+                addTimelineEntry(0.0f, 1.0f, record<2>, 0);
+            }
+        },
+        0);
     EXPECT_EQ(idsAt(0.5f), (std::vector<int>{1, 2}));
 }
 

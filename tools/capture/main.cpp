@@ -29,19 +29,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const usage =
-    "usage: qorvelint-capture [OPTIONS] OUTPUT\n"
-    "Renders the show off-screen, frame by frame, with its music.\n"
-    "  OUTPUT          a .mp4 or .mkv file (H.264 video, AAC or FLAC audio, made by ffmpeg),\n"
-    "                  or a directory for numbered PNG frames and audio.wav\n"
-    "  --width N       picture width in pixels (default 1280)\n"
-    "  --height N      picture height in pixels (default 720)\n"
-    "  --fps N         frames a second (default 60)\n"
-    "  --from S        first second of show time to write (default 0); earlier frames are still\n"
-    "                  rendered, so the trails are right, but not written\n"
-    "  --to S          last second of show time (default 142, the end of the show)\n"
-    "  --no-audio      picture only\n"
-    "  --help          this text\n";
+const char* const usage = "usage: qorvelint-capture [OPTIONS] OUTPUT\n"
+                          "Renders the show off-screen, frame by frame, with its music.\n"
+                          "  OUTPUT          a .mp4 or .mkv file (H.264 video, AAC or FLAC audio, made by ffmpeg),\n"
+                          "                  or a directory for numbered PNG frames and audio.wav\n"
+                          "  --width N       picture width in pixels (default 1280)\n"
+                          "  --height N      picture height in pixels (default 720)\n"
+                          "  --fps N         frames a second (default 60)\n"
+                          "  --from S        first second of show time to write (default 0); earlier frames are still\n"
+                          "                  rendered, so the trails are right, but not written\n"
+                          "  --to S          last second of show time (default 142, the end of the show)\n"
+                          "  --no-audio      picture only\n"
+                          "  --help          this text\n";
 
 struct Options {
     int width = 1280;
@@ -71,8 +70,8 @@ struct Capture {
     // frame's share of audio, and what it "plays" is what we keep.
     FILE* wav = nullptr;
     std::string wavPath;
-    std::string videoPath; // picture-only video, muxed with the sound at the end
-    uint64_t audioFrames = 0;        // audio frames the device has played
+    std::string videoPath;    // picture-only video, muxed with the sound at the end
+    uint64_t audioFrames = 0; // audio frames the device has played
     uint64_t audioFramesWritten = 0;
 };
 
@@ -211,8 +210,7 @@ bool writePngFile(const std::string& path, const uint8_t* rgba, int width, int h
 
 void progress(const Capture& c, int64_t frame, float t, bool done)
 {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - c.started).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.started).count();
     const double rate = elapsed > 0 ? (frame + 1) / elapsed : 0;
     const int64_t total = c.lastFrame + 1;
     const double left = rate > 0 ? (total - frame - 1) / rate : 0;
@@ -220,8 +218,7 @@ void progress(const Capture& c, int64_t frame, float t, bool done)
     const int filled = static_cast<int>(width * double(frame + 1) / double(total));
     std::fprintf(stderr, "\r[%-*s] frame %lld/%lld  %6.2f s  %5.1f fps  %4.0f s left%s", width,
                  std::string(static_cast<size_t>(std::clamp(filled, 0, width)), '#').c_str(),
-                 static_cast<long long>(frame + 1), static_cast<long long>(total), t, rate, left,
-                 done ? "\n" : "");
+                 static_cast<long long>(frame + 1), static_cast<long long>(total), t, rate, left, done ? "\n" : "");
 }
 
 bool finishWav(Capture* c)
@@ -229,8 +226,8 @@ bool finishWav(Capture* c)
     if (!c->wav)
         return true;
     const auto header = wavHeader(audioRate, static_cast<uint32_t>(c->audioFramesWritten * 4));
-    const bool ok = std::fseek(c->wav, 0, SEEK_SET) == 0 &&
-                    std::fwrite(header.data(), 1, header.size(), c->wav) == header.size();
+    const bool ok =
+        std::fseek(c->wav, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, header.size(), c->wav) == header.size();
     const bool closed = std::fclose(c->wav) == 0;
     c->wav = nullptr;
     return ok && closed;
@@ -358,10 +355,11 @@ int main(int argc, char** argv)
         char size[32], rate[32];
         std::snprintf(size, sizeof size, "%dx%d", o.width, o.height);
         std::snprintf(rate, sizeof rate, "%.6g", o.fps);
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s " +
-                          std::string(size) + " -r " + rate + " -i - -c:v libx264 -preset veryfast -crf 18 "
-                          "-pix_fmt yuv420p " + std::string(o.audio ? "" : "-movflags +faststart ") +
-                          shellQuote(c.videoPath);
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgba -s " + std::string(size) +
+                          " -r " + rate +
+                          " -i - -c:v libx264 -preset veryfast -crf 18 "
+                          "-pix_fmt yuv420p " +
+                          std::string(o.audio ? "" : "-movflags +faststart ") + shellQuote(c.videoPath);
         c.ffmpeg = popen(cmd.c_str(), "w");
         if (!c.ffmpeg) {
             std::fprintf(stderr, "qorvelint-capture: cannot start ffmpeg\n");
@@ -402,8 +400,8 @@ int main(int argc, char** argv)
     if (ok && c.sink == Sink::video && o.audio) {
         // The sound starts with the picture, at show time 0 (or --from); AAC for MP4, FLAC for Matroska.
         const std::string codec = ext == ".mp4" ? "-c:a aac -b:a 192k" : "-c:a flac";
-        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + shellQuote(c.videoPath) + " -i " +
-                                shellQuote(c.wavPath) + " -map 0:v -map 1:a -c:v copy " + codec +
+        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + shellQuote(c.videoPath) +
+                                " -i " + shellQuote(c.wavPath) + " -map 0:v -map 1:a -c:v copy " + codec +
                                 " -movflags +faststart " + shellQuote(o.output);
         if (std::system(cmd.c_str()) != 0) {
             std::fprintf(stderr, "qorvelint-capture: ffmpeg failed to add the sound to %s\n", o.output.c_str());

@@ -42,8 +42,7 @@ int main(int argc, char** argv)
     }
     const std::string tool = argv[1];
     const bool haveXmp = std::system("command -v xmp >/dev/null 2>&1") == 0;
-    std::printf("%-28s %9s %10s %12s %10s %10s\n", "song", "length s", "render s", "x real time", "ours s",
-                "xmp s");
+    std::printf("%-28s %9s %10s %12s %10s %10s\n", "song", "length s", "render s", "x real time", "ours s", "xmp s");
     int slower = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string path = argv[i];
@@ -63,9 +62,8 @@ int main(int argc, char** argv)
         double renderTime = -1.0;
         for (int run = 0; run < 3; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            frames = renderSong(m, 44100, int64_t(3600) * 44100, true, [&](const int16_t* pcm, int32_t n) {
-                checksum += pcm[0] + pcm[2 * n - 1];
-            });
+            frames = renderSong(m, 44100, int64_t(3600) * 44100, true,
+                                [&](const int16_t* pcm, int32_t n) { checksum += pcm[0] + pcm[2 * n - 1]; });
             const double t = secondsSince(start);
             renderTime = renderTime < 0 ? t : std::min(renderTime, t);
         }

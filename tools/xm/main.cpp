@@ -1,7 +1,7 @@
 // qorvelint-xm: plays any XM file through the sound device, renders it to a WAV file, or
 // prints what it holds, on the show's own music player.
-#include "platform/platform.h"
 #include "common/wav.h"
+#include "platform/platform.h"
 #include "song_render.h"
 
 #include <algorithm>
@@ -15,18 +15,17 @@
 #include <vector>
 
 namespace {
-const char* const usage =
-    "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
-    "       qorvelint-xm FILE --wav OUT.wav [--seconds N] [--rate HZ]\n"
-    "       qorvelint-xm --info FILE\n"
-    "       qorvelint-xm --help\n"
-    "\n"
-    "Plays an XM module through the sound device with a progress line until it ends\n"
-    "(one pass through its order list) or Ctrl-C; or renders it as fast as possible\n"
-    "to a 16-bit stereo WAV file; or prints the module's header values.\n"
-    "  --wav OUT.wav  render to OUT.wav instead of playing\n"
-    "  --seconds N    stop after N seconds (default: where the song would loop)\n"
-    "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n";
+const char* const usage = "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
+                          "       qorvelint-xm FILE --wav OUT.wav [--seconds N] [--rate HZ]\n"
+                          "       qorvelint-xm --info FILE\n"
+                          "       qorvelint-xm --help\n"
+                          "\n"
+                          "Plays an XM module through the sound device with a progress line until it ends\n"
+                          "(one pass through its order list) or Ctrl-C; or renders it as fast as possible\n"
+                          "to a 16-bit stereo WAV file; or prints the module's header values.\n"
+                          "  --wav OUT.wav  render to OUT.wav instead of playing\n"
+                          "  --seconds N    stop after N seconds (default: where the song would loop)\n"
+                          "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n";
 
 std::atomic<bool> interrupted{false};
 

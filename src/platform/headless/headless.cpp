@@ -3,8 +3,8 @@
 // the clock and the audio device's play position move only when the caller says so;
 // the settings dialog answers what the caller set. Tests and the capture tool use it.
 // Depends on: libEGL, libGL (Mesa).
-#include "platform/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -131,10 +131,7 @@ void headlessSetDialogResult(uint32_t optionFlags, bool shown)
 
 void headlessSetAudioAvailable(bool available) { audioAvailable = available; }
 
-void headlessAdvanceAudio(uint32_t bytes)
-{
-    audioPosition.fetch_add(bytes, std::memory_order_acq_rel);
-}
+void headlessAdvanceAudio(uint32_t bytes) { audioPosition.fetch_add(bytes, std::memory_order_acq_rel); }
 
 const void* headlessAudioRing(uint32_t* bytes)
 {
@@ -170,10 +167,7 @@ std::vector<uint8_t> headlessReadPixels(int* width, int* height)
 
 uint32_t platformTicks() { return ticks.load(std::memory_order_acquire); }
 
-void platformSleep(uint32_t milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void platformSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 int platformLastError() { return errno; }
 
@@ -250,7 +244,6 @@ void headlessSetFrameCallback(HeadlessFrameFn fn, void* user)
     frameCallbackUser = user;
 }
 
-
 PlatformEvent platformPollEvent()
 {
     if (events.empty())
@@ -279,10 +272,7 @@ void platformAudioReset()
     audioRingBytes = 0;
 }
 
-void platformAudioClose()
-{
-    platformAudioReset();
-}
+void platformAudioClose() { platformAudioReset(); }
 
 struct PlatformThread {
     std::thread thread;

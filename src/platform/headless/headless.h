@@ -15,7 +15,7 @@ void headlessAdvanceAudio(uint32_t bytes);
 // The ring last handed to platformAudioPlayLoop, or null.
 const void* headlessAudioRing(uint32_t* bytes);
 // Events that platformPollEvent returns, one per call, before it returns none.
-void headlessQueueEvent(int event);  // a PlatformEvent value
+void headlessQueueEvent(int event); // a PlatformEvent value
 // Number of platformSwapBuffers calls since the window opened.
 uint64_t headlessFramesPresented();
 // The last frame drawn (the back buffer), RGBA, top row first.

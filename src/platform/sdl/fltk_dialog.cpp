@@ -62,8 +62,7 @@ void onOk(Fl_Widget*, void* data)
     auto* s = static_cast<DialogState*>(data);
     // Fl_Browser counts lines from 1; the table and the result word count from 0.
     const int selection = s->list->selectedLine - 1;
-    *s->result = settingsWordForOk(selection < 0 ? 0 : selection, s->fullscreen->value() != 0,
-                                   s->sound->value() != 0);
+    *s->result = settingsWordForOk(selection < 0 ? 0 : selection, s->fullscreen->value() != 0, s->sound->value() != 0);
     s->done = true;
     s->window->hide();
 }

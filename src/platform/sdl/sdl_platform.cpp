@@ -83,8 +83,7 @@ bool createScaleFramebuffer(int width, int height)
     checkFramebufferStatus =
         reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
     blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
-    deleteFramebuffers =
-        reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+    deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
     deleteRenderbuffers =
         reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteRenderbuffers"));
     if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !bindRenderbuffer || !renderbufferStorage ||
@@ -303,16 +302,13 @@ PlatformEvent platformPollEvent()
     if (!SDL_PollEvent(&event))
         return PlatformEvent::none;
     switch (event.type) {
-    case SDL_KEYDOWN:
-        return isSystemKey(event.key.keysym) ? PlatformEvent::other : PlatformEvent::keyDown;
-    case SDL_QUIT:
-        return PlatformEvent::closeRequested;
+    case SDL_KEYDOWN: return isSystemKey(event.key.keysym) ? PlatformEvent::other : PlatformEvent::keyDown;
+    case SDL_QUIT: return PlatformEvent::closeRequested;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             return PlatformEvent::closeRequested;
         return PlatformEvent::other;
-    default:
-        return PlatformEvent::other;
+    default: return PlatformEvent::other;
     }
 }
 

@@ -41,8 +41,7 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wparam, LP
         // By control id, whatever the notification: a double click in the list does nothing.
         switch (LOWORD(wparam)) {
         case idOk: {
-            const auto selection =
-                static_cast<int>(SendDlgItemMessageW(dialog, idcResolutionList, LB_GETCURSEL, 0, 0));
+            const auto selection = static_cast<int>(SendDlgItemMessageW(dialog, idcResolutionList, LB_GETCURSEL, 0, 0));
             *dialogResult = settingsWordForOk(selection, IsDlgButtonChecked(dialog, idcFullscreen) == BST_CHECKED,
                                               IsDlgButtonChecked(dialog, idcSound) == BST_CHECKED);
             EndDialog(dialog, 0);
@@ -52,12 +51,10 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wparam, LP
             *dialogResult = 0;
             EndDialog(dialog, 0);
             break;
-        default:
-            break;
+        default: break;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

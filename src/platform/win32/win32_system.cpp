@@ -58,8 +58,8 @@ const char* platformLastErrorText()
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                                    systemText, sizeof systemText, nullptr);
     size_t length = n < sizeof systemText ? n : 0;
-    while (length > 0 && (systemText[length - 1] == '\n' || systemText[length - 1] == '\r' ||
-                          systemText[length - 1] == ' '))
+    while (length > 0 &&
+           (systemText[length - 1] == '\n' || systemText[length - 1] == '\r' || systemText[length - 1] == ' '))
         --length;
     systemText[length] = '\0';
     SetLastError(code);

@@ -61,8 +61,7 @@ PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
 
 // The GL 3.0 entry point, or the EXT one of the same meaning (the EXT enums have the
 // same values as the core ones).
-template <typename Fn>
-bool load(Fn& fn, const char* core, const char* ext)
+template <typename Fn> bool load(Fn& fn, const char* core, const char* ext)
 {
     PROC p = wglGetProcAddress(core);
     // Some drivers answer a missing name with a small number instead of null.
@@ -197,11 +196,8 @@ LRESULT CALLBACK showWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         dispatched = PlatformEvent::closeRequested;
         PostQuitMessage(0);
         return 1;
-    case WM_KEYDOWN:
-        dispatched = PlatformEvent::keyDown;
-        return 1;
-    default:
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+    case WM_KEYDOWN: dispatched = PlatformEvent::keyDown; return 1;
+    default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }
 }
 
@@ -266,8 +262,8 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
     pictureWidth = width;
     pictureHeight = height;
     if (fullscreen) {
-        window = CreateWindowExA(0, className, windowTitle, WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                                 instance, nullptr);
+        window = CreateWindowExA(0, className, windowTitle, WS_POPUP, 0, 0, width, height, nullptr, nullptr, instance,
+                                 nullptr);
         if (window) {
             DEVMODEA mode;
             if (findExactMode(width, height, &mode)) {

@@ -1,7 +1,7 @@
 #include "gif_writer.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -95,8 +95,8 @@ std::vector<uint8_t> writeGif(int width, int height, const std::vector<uint8_t>&
     put16(f, width);
     put16(f, height);
     f.push_back(uint8_t(0x80 | (bits - 1) << 4 | (bits - 1))); // global table, colour resolution
-    f.push_back(0); // background
-    f.push_back(0); // aspect
+    f.push_back(0);                                            // background
+    f.push_back(0);                                            // aspect
     f.insert(f.end(), palette.begin(), palette.end());
     for (uint8_t v : {0x21, 0xF9, 4, 0, 0, 0, 0, 0}) // graphic control extension, all zero
         f.push_back(v);

@@ -25,7 +25,7 @@ struct Canvas {
     int width;
     int height;
     std::vector<double> v;
-    Canvas(int w, int h) : width(w), height(h), v(size_t(w) * h, 0.0) {}
+    Canvas(int w, int h) : width(w), height(h), v(size_t(w) * h, 0.0) { }
     double& at(int x, int y) { return v[size_t(y) * width + x]; }
 };
 
@@ -114,7 +114,8 @@ void drawString(Canvas& c, FT_Face face, const std::string& text, int x, int bas
                 const int py = baseline - g->bitmap_top + int(row);
                 if (px < 0 || py < 0 || px >= c.width || py >= c.height)
                     continue;
-                c.at(px, py) = std::min(1.0, c.at(px, py) + g->bitmap.buffer[row * unsigned(g->bitmap.pitch) + col] / 255.0);
+                c.at(px, py) =
+                    std::min(1.0, c.at(px, py) + g->bitmap.buffer[row * unsigned(g->bitmap.pitch) + col] / 255.0);
             }
         pen += int(g->advance.x >> 6);
     }
@@ -216,13 +217,13 @@ void makeClouds(const std::string& dir)
             double weight = 0;
             double amp = 1;
             for (int octave = 0; octave < 4; ++octave) {
-                const int period = 4 << octave;       // lattice cells across the picture
+                const int period = 4 << octave; // lattice cells across the picture
                 const double scale = double(period) / size;
                 sum += amp * periodicNoise(x * scale, y * scale, period, 101u + uint32_t(octave));
                 weight += amp;
                 amp *= 0.5;
             }
-            const double v = sum / weight;          // about 0.2 to 0.8
+            const double v = sum / weight; // about 0.2 to 0.8
             c.at(x, y) = std::clamp((v - 0.25) * 1.8, 0.0, 1.0);
         }
     save(dir, "clouds.gif", size, size, 16, greyPalette(16), quantise(c, 16, true));
@@ -250,7 +251,7 @@ void makeFrame(const std::string& dir)
             const int edge = std::min(std::min(x, y), std::min(size - 1 - x, size - 1 - y));
             double v;
             if (edge < 3)
-                v = 14 / 15.0;                      // the light frame
+                v = 14 / 15.0; // the light frame
             else if (edge < 5)
                 v = 11 / 15.0;
             else {
@@ -279,9 +280,9 @@ void makeRings(const std::string& dir)
                     const double py = std::fmod(y + (sy + 0.5) / sub, 32.0) - 16.0;
                     const double r = std::sqrt(px * px + py * py);
                     if (r > 10.5 && r < 14.0)
-                        sum += 1.0;                 // white outer ring
+                        sum += 1.0; // white outer ring
                     else if (r > 5.0 && r < 7.5)
-                        sum += 0.55;                // grey inner ring
+                        sum += 0.55; // grey inner ring
                 }
             c.at(x, y) = sum / (sub * sub);
         }
@@ -322,7 +323,8 @@ void makeFlakes(const std::string& dir)
                     const size_t j = (i + 1) % vx.size();
                     const double ex = vx[j] - vx[i];
                     const double ey = vy[j] - vy[i];
-                    const double t = std::clamp(((px - vx[i]) * ex + (py - vy[i]) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+                    const double t =
+                        std::clamp(((px - vx[i]) * ex + (py - vy[i]) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
                     const double dx = px - (vx[i] + t * ex);
                     const double dy = py - (vy[i] + t * ey);
                     best = std::min(best, dx * dx + dy * dy);

@@ -35,7 +35,7 @@ XmInstrument instrumentFor(const InstrumentDef& def)
     ins.vibratoSweep = def.vibratoSweep;
     ins.vibratoDepth = def.vibratoDepth;
     ins.vibratoRate = def.vibratoRate;
-    return ins;  // every note plays sample 0; no panning envelope
+    return ins; // every note plays sample 0; no panning envelope
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 namespace {
-constexpr uint32_t songHeaderSize = 276;  // counted from the header size field
+constexpr uint32_t songHeaderSize = 276; // counted from the header size field
 constexpr uint32_t instrumentHeaderSize = 263;
 constexpr uint32_t emptyInstrumentHeaderSize = 29;
 constexpr uint32_t sampleHeaderSize = 40;
@@ -39,8 +39,8 @@ std::vector<uint8_t> cellBytes(const std::vector<XmCell>& cells, bool pack)
     if (pack && std::all_of(cells.begin(), cells.end(), isEmpty))
         return out;
     for (const XmCell& c : cells) {
-        const uint8_t fields[5] = {static_cast<uint8_t>(c.note == 0xFF ? 97 : c.note), c.instrument, c.volume,
-                                   c.effect, c.parameter};
+        const uint8_t fields[5] = {static_cast<uint8_t>(c.note == 0xFF ? 97 : c.note), c.instrument, c.volume, c.effect,
+                                   c.parameter};
         uint8_t mask = 0x80;
         for (int i = 0; i < 5; ++i)
             if (fields[i])
@@ -73,7 +73,7 @@ void writeInstrument(Out& o, const XmInstrument& ins, bool shortWhenEmpty)
     const bool empty = ins.samples.empty();
     o.u32(empty && shortWhenEmpty ? emptyInstrumentHeaderSize : instrumentHeaderSize);
     o.text(ins.name, 22);
-    o.u8(0);  // type
+    o.u8(0); // type
     o.u16(static_cast<uint32_t>(ins.samples.size()));
     if (empty) {
         if (!shortWhenEmpty)
@@ -100,7 +100,7 @@ void writeInstrument(Out& o, const XmInstrument& ins, bool shortWhenEmpty)
     o.u8(ins.vibratoDepth);
     o.u8(ins.vibratoRate);
     o.u16(ins.fadeout);
-    o.padTo(start + instrumentHeaderSize);  // the reserved bytes
+    o.padTo(start + instrumentHeaderSize); // the reserved bytes
     for (const XmSample& s : ins.samples) {
         const uint32_t unit = s.sixteenBit ? 2 : 1;
         o.u32(static_cast<uint32_t>(s.frames.size()) * unit);
@@ -111,7 +111,7 @@ void writeInstrument(Out& o, const XmInstrument& ins, bool shortWhenEmpty)
         o.u8(s.type | (s.sixteenBit ? 16 : 0));
         o.u8(s.panning);
         o.u8(static_cast<uint8_t>(s.relativeNote));
-        o.u8(0);  // reserved
+        o.u8(0); // reserved
         o.text(s.name, 22);
     }
     // All the data after all the headers, each sample as differences from its previous value.
@@ -161,8 +161,8 @@ std::vector<uint8_t> writeXm(const XmSong& song)
         std::vector<XmCell> cells = p.cells;
         cells.resize(size_t(p.rows) * song.channels, XmCell{});
         const std::vector<uint8_t> data = p.storeEmpty ? std::vector<uint8_t>{} : cellBytes(cells, song.packCells);
-        o.u32(9);  // pattern header length
-        o.u8(0);   // packing type
+        o.u32(9); // pattern header length
+        o.u8(0);  // packing type
         o.u16(static_cast<uint32_t>(p.rows));
         o.u16(static_cast<uint32_t>(data.size()));
         o.bytes.insert(o.bytes.end(), data.begin(), data.end());

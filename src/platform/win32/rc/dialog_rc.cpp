@@ -55,12 +55,9 @@ std::string wideLiteral(const char* utf8)
 int classAtom(DialogControlClass cls)
 {
     switch (cls) {
-    case DialogControlClass::button:
-        return 0x0080;
-    case DialogControlClass::staticText:
-        return 0x0082;
-    case DialogControlClass::listBox:
-        return 0x0083;
+    case DialogControlClass::button: return 0x0080;
+    case DialogControlClass::staticText: return 0x0082;
+    case DialogControlClass::listBox: return 0x0083;
     }
     return 0x0082;
 }
