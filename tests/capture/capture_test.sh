@@ -72,6 +72,12 @@ errors_and_interrupt)
   expect 2 "must end in .mp4 or .mkv" -- "$cap" "$OUT/x.avi"
   expect 1 "cannot write /nonexistent" -- "$cap" /nonexistent/dir/x.mp4
   expect 1 "apt-get install ffmpeg" -- env PATH=/nonexistent "$cap" "$OUT/x.mp4"
+  # Without Mesa's EGL vendor library, or without its GL drivers, the message names the package.
+  mkdir -p "$OUT/empty"
+  expect 1 "install the Debian package libegl-mesa0" -- env __EGL_VENDOR_LIBRARY_DIRS="$OUT/empty" "$cap" --to 1 "$OUT/x.mp4"
+  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --to 1 "$OUT/x.mp4"
+  grep -q "^ERROR: error [0-9]* (lasterror)$" "$OUT/out.txt" && grep -qx "Failed to Create OpenGL Rendering Context." "$OUT/out.txt" ||
+    fail "no GL: want the context failure's message: $(cat "$OUT/out.txt")"
   # Ctrl-C leaves a playable file of what was rendered.
   "$cap" --width 320 --height 240 "$OUT/cut.mp4" 2>/dev/null & pid=$!
   sleep 4

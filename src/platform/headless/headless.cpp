@@ -43,18 +43,43 @@ int forcedWidth = 0;
 int forcedHeight = 0;
 int surfaceHeight = 0;
 
+// Why GL could not be had, in the words of the Debian package that brings what is missing,
+// and EGL's error code for it; both empty until a failure.
+const char* glFailure = "";
+int glFailureCode = 0;
+
+// What is missing when GL cannot be had: libglvnd offers the surfaceless platform only when
+// Mesa's EGL vendor library is installed, and Mesa's EGL then fails to initialise only when it
+// cannot load a GL driver.
+const char* const noEglDriver =
+    "no EGL driver for Mesa's surfaceless platform: install the Debian package libegl-mesa0";
+const char* const noGlDriver = "Mesa's EGL found no GL driver to load: install the Debian package libgl1-mesa-dri";
+const char* const noDesktopGl =
+    "Mesa's EGL offers no OpenGL context with a 16-bit depth buffer: install the Debian packages libegl-mesa0 "
+    "and libgl1-mesa-dri";
+
+bool failGl(const char* why)
+{
+    glFailure = why;
+    glFailureCode = eglGetError();
+    return false;
+}
+
 EGLDisplay openDisplay()
 {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    bool found = false;
     if (getPlatformDisplay) {
         EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr))
+        found = d != EGL_NO_DISPLAY;
+        if (found && eglInitialize(d, nullptr, nullptr))
             return d;
     }
     EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr))
         return d;
+    failGl(found ? noGlDriver : noEglDriver);
     return EGL_NO_DISPLAY;
 }
 
@@ -79,6 +104,8 @@ bool headlessInitGl(int width, int height)
         display = openDisplay();
     if (display == EGL_NO_DISPLAY)
         return false;
+    glFailure = "";
+    glFailureCode = 0;
     // The show asks for RGBA with a 16-bit depth buffer; ask for the same here so depth
     // precision, and with it every depth-tested picture, matches a real window.
     // Attribute and value in pairs.
@@ -93,7 +120,7 @@ bool headlessInitGl(int width, int height)
     EGLConfig configs[64];
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttribs, configs, 64, &count) || count == 0)
-        return false;
+        return failGl(noDesktopGl);
     // Prefer exactly 16 depth bits when offered.
     EGLConfig config = configs[0];
     for (EGLint i = 0; i < count; ++i) {
@@ -105,13 +132,14 @@ bool headlessInitGl(int width, int height)
         }
     }
     if (!eglBindAPI(EGL_OPENGL_API))
-        return false;
+        return failGl(noDesktopGl);
     const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
     if (surface == EGL_NO_SURFACE)
-        return false;
+        return failGl(noDesktopGl);
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
+        failGl(noDesktopGl);
         closeGl();
         return false;
     }
@@ -169,9 +197,11 @@ uint32_t platformTicks() { return ticks.load(std::memory_order_acquire); }
 
 void platformSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-int platformLastError() { return errno; }
+// The error of the GL failure just reported (EGL's code and what to install); the errno of
+// anything else.
+int platformLastError() { return *glFailure ? glFailureCode : errno; }
 
-const char* platformLastErrorText() { return ""; }
+const char* platformLastErrorText() { return glFailure; }
 
 void platformErrorBox(const char* caption, const char* text)
 {
