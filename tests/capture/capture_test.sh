@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# qorvelint-capture end to end. Usage: capture_test.sh full_capture|range_capture|errors_and_interrupt
+# qorvelint-capture end to end.
+# Usage: capture_test.sh full_capture|range_capture|exact_frames|encoder_options|errors_and_interrupt|failing_output
 set -euo pipefail
 BIN="${QV_BIN_DIR:?}"
 SRC="${QV_SOURCE_DIR:?}"
 OUT="${QV_OUT:?}/$1"
+if mountpoint -q "$OUT/disk" 2>/dev/null; then umount "$OUT/disk"; fi # left by an interrupted run
 rm -rf "$OUT"; mkdir -p "$OUT"
 cap="$BIN/qorvelint-capture"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Raw 16-bit stereo PCM of a media file's sound.
 pcm() { ffmpeg -nostdin -hide_banner -loglevel error -y -i "$1" -f s16le -acodec pcm_s16le "$2"; }
+# Pixels of two pictures that differ by more than a trace of rounding noise.
+differing() { compare -metric AE -fuzz 1.5% "$1" "$2" null: 2>&1 || true; }
 # PSNR in dB between a video frame at a time and a PNG.
 psnr_at() {
   ffmpeg -nostdin -hide_banner -loglevel error -y -ss "$2" -i "$1" -frames:v 1 "$OUT/at-$2.png"
@@ -54,7 +58,52 @@ range_capture)
   # And its sound is that second of the song.
   bytes=$((44100 * 4))
   cmp -n "$bytes" "$OUT/range/audio.wav" "$OUT/prefix/audio.wav" 44 $((44 + 42 * bytes)) || fail "the range's sound is not the song's 42nd second"
-  echo "range capture: 60 frames and one second of sound identical to the full run's"
+  # Each frame is its own moment's picture (the golden frames of the show test), not a neighbour's:
+  # frames read back late must still be written under their own number.
+  for m in 1200:show_020s 2550:show_042.5s; do
+    f="$OUT/prefix/$(printf '%06d.png' "${m%%:*}")"; g="$SRC/tests/golden/${m#*:}.png"
+    d=$(differing "$f" "$g"); [ "$d" -le 153 ] || fail "frame ${m%%:*} differs from ${m#*:} in $d pixels"
+    for n in $((${m%%:*} - 1)) $((${m%%:*} + 1)); do
+      d=$(differing "$OUT/prefix/$(printf '%06d.png' "$n")" "$g")
+      [ "$d" -gt 153 ] || fail "frame $n looks like ${m#*:} too: the fixture cannot tell neighbours apart"
+    done
+  done
+  echo "range capture: 60 frames and one second of sound identical to the full run's; frames 1200 and 2550 are their golden frames"
+  ;;
+exact_frames)
+  # The read-back without pixel buffer objects (Mesa told to offer GL 2.0 without the extension) and
+  # the lossless video give the same pixels as the golden frame, frame for frame.
+  env MESA_GL_VERSION_OVERRIDE=2.0 MESA_EXTENSION_OVERRIDE="-GL_ARB_pixel_buffer_object -GL_EXT_pixel_buffer_object" \
+    "$cap" --width 320 --height 240 --from 20 --to 20.1 "$OUT/plain" 2>"$OUT/plain.txt" || fail "plain capture failed: $(tail -c 300 "$OUT/plain.txt")"
+  grep -q "read-back: glReadPixels" "$OUT/plain.txt" || fail "the plain capture did not take the glReadPixels path: $(tail -c 300 "$OUT/plain.txt")"
+  "$cap" --lossless --width 320 --height 240 --from 20 --to 20.1 "$OUT/lossless.mkv" 2>"$OUT/lossless.txt" || fail "lossless capture failed: $(tail -c 300 "$OUT/lossless.txt")"
+  grep -q "read-back: pixel buffer objects" "$OUT/lossless.txt" || fail "the lossless capture did not read back through pixel buffer objects"
+  probe=$(ffprobe -v error -show_entries stream=codec_name -of compact "$OUT/lossless.mkv")
+  echo "$probe" | grep -q "codec_name=ffv1" && echo "$probe" | grep -q "codec_name=flac" || fail "lossless: want FFV1 and FLAC: $probe"
+  [ "$(ls "$OUT/plain" | grep -c '\.png$')" = 6 ] || fail "the plain capture wrote $(ls "$OUT/plain" | grep -c '\.png$') frames, want 6"
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$OUT/plain/%06d.png" -f rawvideo -pix_fmt rgb24 "$OUT/plain.rgb"
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$OUT/lossless.mkv" -f rawvideo -pix_fmt rgb24 "$OUT/lossless.rgb"
+  cmp "$OUT/plain.rgb" "$OUT/lossless.rgb" || fail "the lossless video's frames differ from the plain read-back's"
+  d=$(differing "$OUT/plain/000000.png" "$SRC/tests/golden/show_020s.png"); [ "$d" -le 153 ] || fail "the frame at 20 s differs from its golden frame in $d pixels"
+  pcm "$OUT/lossless.mkv" "$OUT/lossless.pcm"
+  cmp "$OUT/lossless.pcm" "$OUT/plain/audio.wav" 0 44 || fail "the lossless video's sound differs from the plain capture's"
+  echo "exact frames: glReadPixels and pixel buffer objects, PNG and FFV1 give the same 6 frames, the first the golden one"
+  ;;
+encoder_options)
+  # x264 writes its settings into the stream: the preset's own choices (ultrafast: no CABAC, one
+  # reference; veryslow: CABAC, 16 references, subme 10) and the crf show that the options reach it.
+  settings() { strings "$1" | grep -o 'options: .*' | tr ' ' '\n' | grep -E '^(cabac|ref|subme|crf)=' | paste -sd ' '; }
+  for c in "default||cabac=0 ref=1 subme=0 crf=12.0" "veryslow|--preset veryslow --crf 23|cabac=1 ref=16 subme=10 crf=23.0"; do
+    IFS='|' read -r name args want <<<"$c"
+    # shellcheck disable=SC2086 # the options are words
+    "$cap" --no-audio --width 160 --height 120 --to 0.5 $args "$OUT/$name.mp4" 2>/dev/null || fail "capture with '$args' failed"
+    got=$(settings "$OUT/$name.mp4"); [ "$got" = "$want" ] || fail "'$args': x264 ran with '$got', want '$want'"
+  done
+  # --bench: the render-only pass and the capture of the same frames, both reported.
+  "$cap" --bench --width 160 --height 120 --to 1 "$OUT/bench.mkv" 2>"$OUT/bench.txt" || fail "--bench failed: $(tail -c 300 "$OUT/bench.txt")"
+  grep -q "render only: 60 frames in" "$OUT/bench.txt" && grep -q "capture: *60 frames in" "$OUT/bench.txt" &&
+    grep -q "capture / render only: [0-9.]*$" "$OUT/bench.txt" || fail "--bench did not report both passes: $(tail -c 400 "$OUT/bench.txt")"
+  echo "encoder options: presets and crf reach x264; --bench reports both passes"
   ;;
 errors_and_interrupt)
   expect() { # expect CODE PATTERN -- command...
@@ -72,21 +121,65 @@ errors_and_interrupt)
   expect 2 "must end in .mp4 or .mkv" -- "$cap" "$OUT/x.avi"
   expect 1 "cannot write /nonexistent" -- "$cap" /nonexistent/dir/x.mp4
   expect 1 "apt-get install ffmpeg" -- env PATH=/nonexistent "$cap" "$OUT/x.mp4"
-  # Without Mesa's EGL vendor library, or without its GL drivers, the message names the package.
+  expect 2 "unknown preset 'quick'" -- "$cap" --preset quick "$OUT/x.mp4"
+  expect 2 "bad value for --crf" -- "$cap" --crf 52 "$OUT/x.mp4"
+  expect 2 "needs a .mkv output" -- "$cap" --lossless "$OUT/x.mp4"
+  expect 2 "takes no --preset or --crf" -- "$cap" --lossless --crf 10 "$OUT/x.mkv"
+  # No GL driver: the package to install is named, and nothing is left behind.
   mkdir -p "$OUT/empty"
-  expect 1 "install the Debian package libegl-mesa0" -- env __EGL_VENDOR_LIBRARY_DIRS="$OUT/empty" "$cap" --to 1 "$OUT/x.mp4"
-  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --to 1 "$OUT/x.mp4"
+  expect 1 "install the Debian package libegl-mesa0" -- env __EGL_VENDOR_LIBRARY_DIRS="$OUT/empty" "$cap" "$OUT/nogl.mp4"
+  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" "$OUT/nogl.mp4"
   grep -q "^ERROR: error [0-9]* (lasterror)$" "$OUT/out.txt" && grep -qx "Failed to Create OpenGL Rendering Context." "$OUT/out.txt" ||
     fail "no GL: want the context failure's message: $(cat "$OUT/out.txt")"
-  # Ctrl-C leaves a playable file of what was rendered.
-  "$cap" --width 320 --height 240 "$OUT/cut.mp4" 2>/dev/null & pid=$!
-  sleep 4
-  kill -INT $pid
-  code=0; wait $pid || code=$?
-  [ "$code" = 130 ] || fail "interrupted capture exited $code, want 130"
-  probe=$(ffprobe -v error -show_entries stream=codec_type,nb_frames -of compact "$OUT/cut.mp4") || fail "the interrupted capture is not readable"
-  echo "$probe" | grep -q "codec_type=video" && echo "$probe" | grep -q "codec_type=audio" || fail "the interrupted capture lacks picture or sound: $probe"
-  echo "errors reported with the right exit codes; an interrupted capture is playable ($probe)"
+  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --bench "$OUT/nogl.mp4"
+  [ -z "$(ls "$OUT" | grep nogl)" ] || fail "a capture without GL left files: $(ls "$OUT" | grep nogl)"
+  # Ctrl-C leaves a playable file of what was rendered, whether the signal reaches the capture
+  # alone (kill -INT) or its whole process group, ffmpeg included, as a terminal sends it.
+  for to in process group; do
+    set -m # the background job gets a process group of its own, as in an interactive shell
+    "$cap" --width 320 --height 240 "$OUT/cut-$to.mp4" 2>/dev/null & pid=$!
+    set +m
+    sleep 4
+    if [ "$to" = group ]; then kill -INT -- -"$pid"; else kill -INT "$pid"; fi
+    code=0; wait $pid || code=$?
+    [ "$code" = 130 ] || fail "capture interrupted through its $to exited $code, want 130"
+    probe=$(ffprobe -v error -show_entries stream=codec_type,nb_frames -of compact "$OUT/cut-$to.mp4") || fail "the capture interrupted through its $to is not readable"
+    echo "$probe" | grep -q "codec_type=video" && echo "$probe" | grep -q "codec_type=audio" || fail "the capture interrupted through its $to lacks picture or sound: $probe"
+    echo "interrupted through its $to: playable ($(echo $probe))"
+  done
+  # A killed ffmpeg, the picture's or the sound's: a clear error and exit 1, not a hang on a pipe
+  # nobody reads.
+  for which in picture.mkv sound.m4a; do
+    "$cap" --width 320 --height 240 "$OUT/killed.mp4" >"$OUT/killed.txt" 2>&1 & pid=$!
+    until ff=$(pgrep -P "$pid" -f "ffmpeg .*$which"); do
+      kill -0 "$pid" 2>/dev/null || fail "the capture ended before the ffmpeg writing $which was seen"; sleep 0.1
+    done
+    kill -9 "$ff"
+    code=0; wait $pid || code=$?
+    [ "$code" = 1 ] || fail "capture whose ffmpeg writing $which was killed exited $code, want 1"
+    grep -q "ffmpeg was killed by signal 9 (Killed); .*$which is not complete" "$OUT/killed.txt" ||
+      fail "a killed ffmpeg writing $which was not reported: $(tail -c 300 "$OUT/killed.txt")"
+  done
+  echo "errors reported with the right exit codes; interrupted captures are playable; a killed ffmpeg is reported"
+  ;;
+failing_output)
+  # A full disk (a 256 KiB file system) for each kind of output: a clear error, exit 1, no hang.
+  [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a small file system needs root"; exit 0; }
+  mkdir -p "$OUT/disk"
+  mount -t tmpfs -o size=256k qv-full "$OUT/disk" || fail "cannot mount a small tmpfs"
+  trap 'umount "$OUT/disk"' EXIT
+  for c in "ffmpeg (stopped|exited);;full.mp4" "ffmpeg (stopped|exited);--no-audio;full.mp4" \
+           "ffmpeg (stopped|exited);--lossless;full.mkv" "(000[0-9]*.png|audio.wav);;frames"; do
+    IFS=';' read -r what opts out <<<"$c"
+    rm -rf "${OUT:?}/disk/"*
+    # shellcheck disable=SC2086 # the options are words
+    code=0; "$cap" --width 320 --height 240 $opts "$OUT/disk/$out" >"$OUT/full.txt" 2>&1 || code=$?
+    [ "$code" = 1 ] || fail "'$opts $out' on a full disk exited $code, want 1"
+    grep -Eq "qorvelint-capture: .*$what" "$OUT/full.txt" || fail "'$opts $out' on a full disk did not name $what: $(tail -c 300 "$OUT/full.txt")"
+    grep -q "No space left on device" "$OUT/full.txt" || fail "'$opts $out' on a full disk did not say why: $(tail -c 300 "$OUT/full.txt")"
+    echo "full disk, $opts $out: $(grep '^qorvelint-capture' "$OUT/full.txt" | head -1)"
+  done
+  echo "a full disk stops every kind of capture with a clear error"
   ;;
 *) fail "unknown case $1" ;;
 esac
