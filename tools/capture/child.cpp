@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -51,7 +51,13 @@ bool startChild(const std::vector<std::string>& argv, bool withInput, Child* chi
     // Settings of the caller's own are kept.
     static char mmapThreshold[] = "MALLOC_MMAP_THRESHOLD_=268435456";
     static char trimThreshold[] = "MALLOC_TRIM_THRESHOLD_=268435456";
-    std::vector<char*> env(environ, environ + [] { size_t n = 0; while (environ[n]) ++n; return n; }());
+    std::vector<char*> env(
+        environ, environ + [] {
+            size_t n = 0;
+            while (environ[n])
+                ++n;
+            return n;
+        }());
     for (char* setting : {mmapThreshold, trimThreshold}) {
         const size_t name = size_t(std::strchr(setting, '=') - setting) + 1;
         if (std::none_of(env.begin(), env.end(), [&](const char* e) { return std::strncmp(e, setting, name) == 0; }))

@@ -25,8 +25,7 @@ void chromaRow(const uint8_t* __restrict p0, const uint8_t* __restrict p1, int w
 }
 
 // Two rows at a time, so each source row is read from memory once and from the cache after.
-// Built for AVX2 as well as the baseline; the loader picks what the processor has.
-__attribute__((target_clones("avx2", "default"))) void bgraToI420(const uint8_t* top, ptrdiff_t stride, int width, int height, uint8_t* out)
+void bgraToI420(const uint8_t* top, ptrdiff_t stride, int width, int height, uint8_t* out)
 {
     uint8_t* yPlane = out;
     uint8_t* uPlane = out + size_t(width) * size_t(height);

@@ -6,10 +6,7 @@
 #include <cstdint>
 
 // Bytes of a width x height 4:2:0 picture (both even): the Y plane, then U, then V.
-constexpr size_t i420Bytes(int width, int height)
-{
-    return size_t(width) * size_t(height) * 3 / 2;
-}
+constexpr size_t i420Bytes(int width, int height) { return size_t(width) * size_t(height) * 3 / 2; }
 
 // BGRA (alpha ignored) to 4:2:0; chroma from the mean of each 2 x 2 block. `top` is the top
 // row and `stride` the step to the next row down: negative for GL's bottom-up rows.
