@@ -1,7 +1,8 @@
-// The headless backend's controls (platform/headless/headless.h) on an OpenGL ES 2.0
-// context with the gl11 library on top: the show and the existing golden-frame helpers
-// run unchanged, drawing through the GL subset the browser build uses. EGL pbuffer on
-// Mesa's surfaceless platform; clock, dialog answer, events and audio set by the caller.
+// The headless backend's GL half on an OpenGL ES 2.0 context with the gl11 library on top:
+// with the backend's own controls (platform/headless/controls.cpp) the show and the existing
+// golden-frame helpers run unchanged, drawing through the GL subset the browser build uses.
+// EGL pbuffer on Mesa's surfaceless platform.
+#include "platform/headless/controls.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/web/gl11/gl11.h"
@@ -11,32 +12,9 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
-#include <thread>
 
 namespace {
-std::atomic<uint32_t> ticks{0};
-uint32_t dialogWord = 0;
-bool dialogShown = false;
-bool audioAvailable = true;
-const void* audioRing = nullptr;
-uint32_t audioRingBytes = 0;
-std::atomic<uint32_t> audioPosition{0};
-std::deque<PlatformEvent> events;
-uint64_t framesPresented = 0;
-double frameRate = 0;
-uint32_t frameRateStartTicks = 0;
-uint64_t frameRateFrames = 0;
-HeadlessFrameFn frameCallback = nullptr;
-void* frameCallbackUser = nullptr;
-int forcedWidth = 0;
-int forcedHeight = 0;
-
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
@@ -118,32 +96,9 @@ bool headlessInitGl(int width, int height)
     }
     surfaceWidth = width;
     surfaceHeight = height;
-    framesPresented = 0;
+    headlessWindowOpened();
     return true;
 }
-
-void headlessSetTicks(uint32_t ms) { ticks.store(ms, std::memory_order_release); }
-
-void headlessSetDialogResult(uint32_t optionFlags, bool shown)
-{
-    dialogWord = optionFlags;
-    dialogShown = shown;
-}
-
-void headlessSetAudioAvailable(bool available) { audioAvailable = available; }
-
-void headlessAdvanceAudio(uint32_t bytes) { audioPosition.fetch_add(bytes, std::memory_order_acq_rel); }
-
-const void* headlessAudioRing(uint32_t* bytes)
-{
-    if (bytes)
-        *bytes = audioRingBytes;
-    return audioRing;
-}
-
-void headlessQueueEvent(int event) { events.push_back(static_cast<PlatformEvent>(event)); }
-
-uint64_t headlessFramesPresented() { return framesPresented; }
 
 std::vector<uint8_t> headlessReadPixels(int* width, int* height)
 {
@@ -164,54 +119,9 @@ std::vector<uint8_t> headlessReadPixels(int* width, int* height)
     return out;
 }
 
-void headlessSetFrameRate(double fps)
-{
-    frameRate = fps;
-    frameRateStartTicks = ticks.load(std::memory_order_acquire);
-    frameRateFrames = 0;
-}
-
-void headlessSetFrameCallback(HeadlessFrameFn fn, void* user)
-{
-    frameCallback = fn;
-    frameCallbackUser = user;
-}
-
-void headlessSetWindowSize(int width, int height)
-{
-    forcedWidth = width;
-    forcedHeight = height;
-}
-
-uint32_t platformTicks() { return ticks.load(std::memory_order_acquire); }
-
-void platformSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 int platformLastError() { return errno; }
 
 const char* platformLastErrorText() { return ""; }
-
-void platformErrorBox(const char* caption, const char* text) { std::fprintf(stderr, "%s: %s", caption, text); }
-
-void platformExit(int code) { std::exit(code); }
-
-bool platformSettingsDialog(uint32_t* optionFlags)
-{
-    if (!dialogShown)
-        return false;
-    if (dialogWord != 0)
-        *optionFlags = dialogWord;
-    return true;
-}
-
-PlatformWindowResult platformOpenWindow(bool, int width, int height)
-{
-    if (forcedWidth > 0 && forcedHeight > 0) {
-        width = forcedWidth;
-        height = forcedHeight;
-    }
-    return headlessInitGl(width, height) ? PlatformWindowResult::ok : PlatformWindowResult::contextFailed;
-}
 
 void platformPictureSize(int* width, int* height)
 {
@@ -219,71 +129,4 @@ void platformPictureSize(int* width, int* height)
     *height = surfaceHeight;
 }
 
-void platformScreenSize(int* width, int* height)
-{
-    *width = 1024;
-    *height = 768;
-}
-
-void platformSwapBuffers()
-{
-    // The pbuffer keeps what was drawn, as the show's trails expect.
-    ++framesPresented;
-    if (frameCallback && !frameCallback(framesPresented, frameCallbackUser))
-        events.push_front(PlatformEvent::keyDown);
-    if (frameRate > 0) {
-        ++frameRateFrames;
-        const auto ms = static_cast<uint64_t>(static_cast<double>(frameRateFrames) * 1000.0 / frameRate + 0.5);
-        ticks.store(frameRateStartTicks + static_cast<uint32_t>(ms), std::memory_order_release);
-    }
-}
-
-PlatformEvent platformPollEvent()
-{
-    if (events.empty())
-        return PlatformEvent::none;
-    const PlatformEvent e = events.front();
-    events.pop_front();
-    return e;
-}
-
 void platformCloseWindow() { closeGl(); }
-
-bool platformAudioOpen(uint32_t) { return audioAvailable; }
-
-void platformAudioPlayLoop(const void* ring, uint32_t bytes)
-{
-    audioRing = ring;
-    audioRingBytes = bytes;
-    audioPosition.store(0, std::memory_order_release);
-}
-
-uint32_t platformAudioPosition() { return audioPosition.load(std::memory_order_acquire); }
-
-void platformAudioReset()
-{
-    audioRing = nullptr;
-    audioRingBytes = 0;
-}
-
-void platformAudioClose() { platformAudioReset(); }
-
-struct PlatformThread {
-    std::thread thread;
-};
-
-PlatformThread* platformStartThread(void (*fn)(void*), void* arg)
-{
-    auto* t = new PlatformThread;
-    t->thread = std::thread(fn, arg);
-    return t;
-}
-
-void platformJoinThread(PlatformThread* thread)
-{
-    if (!thread)
-        return;
-    if (thread->thread.joinable())
-        thread->thread.join();
-    delete thread;
-}

@@ -1,9 +1,11 @@
 // Platform: headless. No window system, no sound card, no wall clock.
-// GL comes from an EGL pbuffer on Mesa (surfaceless platform, so no X server is needed);
-// the clock and the audio device's play position move only when the caller says so;
-// the settings dialog answers what the caller set. Tests and the capture tool use it.
+// GL comes from an EGL pbuffer on Mesa (surfaceless platform, so no X server is needed), with
+// the read-back the capture tool takes its frames through; the clock, the audio device's play
+// position and the settings dialog's answer are the caller's (controls.cpp). Tests and the
+// capture tool use it.
 // Depends on: libEGL, libGL (Mesa).
 #include "platform/headless/headless.h"
+#include "platform/headless/controls.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
@@ -11,40 +13,20 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
-std::atomic<uint32_t> ticks{0};
-uint32_t dialogWord = 0;
-bool dialogShown = false;
-bool audioAvailable = true;
-const void* audioRing = nullptr;
-uint32_t audioRingBytes = 0;
-std::atomic<uint32_t> audioPosition{0};
-std::deque<PlatformEvent> events;
-uint64_t framesPresented = 0;
-double frameRate = 0;
-uint32_t frameRateStartTicks = 0;
-uint64_t frameRateFrames = 0;
-HeadlessFrameFn frameCallback = nullptr;
-void* frameCallbackUser = nullptr;
-
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
 int surfaceWidth = 0;
-int forcedWidth = 0;
-int forcedHeight = 0;
 int surfaceHeight = 0;
 
 // Why GL could not be had, in the words of the Debian package that brings what is missing,
@@ -278,7 +260,7 @@ bool headlessInitGl(int width, int height)
     }
     surfaceWidth = width;
     surfaceHeight = height;
-    framesPresented = 0;
+    headlessWindowOpened();
     return true;
 }
 
@@ -380,29 +362,6 @@ bool headlessFinishReadback()
     return ok;
 }
 
-void headlessSetTicks(uint32_t ms) { ticks.store(ms, std::memory_order_release); }
-
-void headlessSetDialogResult(uint32_t optionFlags, bool shown)
-{
-    dialogWord = optionFlags;
-    dialogShown = shown;
-}
-
-void headlessSetAudioAvailable(bool available) { audioAvailable = available; }
-
-void headlessAdvanceAudio(uint32_t bytes) { audioPosition.fetch_add(bytes, std::memory_order_acq_rel); }
-
-const void* headlessAudioRing(uint32_t* bytes)
-{
-    if (bytes)
-        *bytes = audioRingBytes;
-    return audioRing;
-}
-
-void headlessQueueEvent(int event) { events.push_back(static_cast<PlatformEvent>(event)); }
-
-uint64_t headlessFramesPresented() { return framesPresented; }
-
 std::vector<uint8_t> headlessReadPixels(int* width, int* height)
 {
     *width = surfaceWidth;
@@ -424,41 +383,11 @@ std::vector<uint8_t> headlessReadPixels(int* width, int* height)
     return out;
 }
 
-uint32_t platformTicks() { return ticks.load(std::memory_order_acquire); }
-
-void platformSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 // The error of the GL failure just reported (EGL's code and what to install); the errno of
 // anything else.
 int platformLastError() { return *glFailure ? glFailureCode : errno; }
 
 const char* platformLastErrorText() { return glFailure; }
-
-void platformErrorBox(const char* caption, const char* text)
-{
-    std::fprintf(stderr, "%s: %s", caption, text);
-    std::fflush(stderr);
-}
-
-void platformExit(int code) { std::exit(code); }
-
-bool platformSettingsDialog(uint32_t* optionFlags)
-{
-    if (!dialogShown)
-        return false;
-    if (dialogWord != 0)
-        *optionFlags = dialogWord;
-    return true;
-}
-
-PlatformWindowResult platformOpenWindow(bool, int width, int height)
-{
-    if (forcedWidth > 0 && forcedHeight > 0) {
-        width = forcedWidth;
-        height = forcedHeight;
-    }
-    return headlessInitGl(width, height) ? PlatformWindowResult::ok : PlatformWindowResult::contextFailed;
-}
 
 void platformPictureSize(int* width, int* height)
 {
@@ -466,91 +395,4 @@ void platformPictureSize(int* width, int* height)
     *height = surfaceHeight;
 }
 
-void headlessSetWindowSize(int width, int height)
-{
-    forcedWidth = width;
-    forcedHeight = height;
-}
-
-void platformScreenSize(int* width, int* height)
-{
-    *width = 1024;
-    *height = 768;
-}
-
-void platformSwapBuffers()
-{
-    // A pbuffer has one colour buffer: what was drawn stays, as the show's trails expect.
-    ++framesPresented;
-    // The callback sees the clock as the frame saw it; then the clock moves to the next frame.
-    if (frameCallback && !frameCallback(framesPresented, frameCallbackUser))
-        events.push_front(PlatformEvent::keyDown);
-    if (frameRate > 0) {
-        ++frameRateFrames;
-        const auto ms = static_cast<uint64_t>(static_cast<double>(frameRateFrames) * 1000.0 / frameRate + 0.5);
-        ticks.store(frameRateStartTicks + static_cast<uint32_t>(ms), std::memory_order_release);
-    }
-}
-
-void headlessSetFrameRate(double fps)
-{
-    frameRate = fps;
-    frameRateStartTicks = ticks.load(std::memory_order_acquire);
-    frameRateFrames = 0;
-}
-
-void headlessSetFrameCallback(HeadlessFrameFn fn, void* user)
-{
-    frameCallback = fn;
-    frameCallbackUser = user;
-}
-
-PlatformEvent platformPollEvent()
-{
-    if (events.empty())
-        return PlatformEvent::none;
-    PlatformEvent e = events.front();
-    events.pop_front();
-    return e;
-}
-
 void platformCloseWindow() { closeGl(); }
-
-bool platformAudioOpen(uint32_t) { return audioAvailable; }
-
-void platformAudioPlayLoop(const void* ring, uint32_t bytes)
-{
-    audioRing = ring;
-    audioRingBytes = bytes;
-    audioPosition.store(0, std::memory_order_release);
-}
-
-uint32_t platformAudioPosition() { return audioPosition.load(std::memory_order_acquire); }
-
-void platformAudioReset()
-{
-    audioRing = nullptr;
-    audioRingBytes = 0;
-}
-
-void platformAudioClose() { platformAudioReset(); }
-
-struct PlatformThread {
-    std::thread thread;
-};
-
-PlatformThread* platformStartThread(void (*fn)(void*), void* arg)
-{
-    auto* t = new PlatformThread;
-    t->thread = std::thread(fn, arg);
-    return t;
-}
-
-void platformJoinThread(PlatformThread* thread)
-{
-    if (!thread)
-        return;
-    if (thread->thread.joinable())
-        thread->thread.join();
-    delete thread;
-}
