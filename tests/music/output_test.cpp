@@ -1,6 +1,7 @@
 // The render step and the streaming thread on the headless sound device, whose play
 // position only moves when the test says so.
 #include "platform/headless/headless.h"
+#include "support/sanitized.h"
 #include "tiny_songs.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-// Whether a sanitizer's allocator stands in for the C library's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QV_SANITIZED 1
-#endif
-#endif
-#ifndef QV_SANITIZED
-#define QV_SANITIZED 0
-#endif
 
 namespace {
 std::vector<int> tickFrames;

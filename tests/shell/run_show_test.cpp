@@ -5,6 +5,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "support/sanitized.h"
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>
@@ -16,18 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-// Whether a sanitizer's allocator stands in for the C library's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QV_SANITIZED 1
-#endif
-#endif
-#ifndef QV_SANITIZED
-#define QV_SANITIZED 0
-#endif
 
 namespace {
 
