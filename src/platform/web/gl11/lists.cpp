@@ -1,0 +1,286 @@
+// Display lists: the state calls of a list kept in order as closures, its geometry in a
+// vertex buffer of its own (with both cuts of its quads), replayed by glCallList.
+#include "state.h"
+
+#include <cstring>
+#include <map>
+
+using namespace gl11;
+
+namespace gl11 {
+
+// Which vertices of a list segment take an attribute from the state at call time: those
+// drawn before the list set that attribute itself.
+enum class Inherit { none, all, some };
+
+struct Segment {
+    GLenum mode;
+    bool quads;
+    GLint first;          // quads cut along v0-v2
+    GLint firstAlongV1V3; // the same quads cut along v1-v3
+    GLsizei count;
+    Inherit color;
+    Inherit texCoord;
+};
+
+struct DisplayList {
+    GLuint buffer = 0;
+    std::vector<Vertex> vertices;
+    std::vector<uint8_t> inheritColor; // per vertex, for the segments that mix
+    std::vector<uint8_t> inheritTexCoord;
+    std::vector<Segment> segments;
+    std::vector<LooseVertices> loose; // for a glBegin around the glCallList
+    std::vector<std::function<void()>> ops;
+    // Only geometry and attributes (no state calls, no loose vertices): a call can then join
+    // the clip-space batch instead of drawing on its own.
+    bool geometryOnly = true;
+    // What the buffer holds now for inherited vertices of mixed segments.
+    float patchedColor[4] = {-1, -1, -1, -1};
+    float patchedTexCoord[2] = {-1e30f, -1e30f};
+};
+
+// Display list being compiled.
+DisplayList* compiling = nullptr;
+Batch listBatch;
+bool listSetColor = false;
+bool listSetTexCoord = false;
+bool pendingColor = false;
+bool pendingTexCoord = false;
+bool pendingNormal = false;
+LooseVertices pendingLoose;
+
+} // namespace gl11
+
+namespace {
+
+// GL 1.1 enumerants that ES 2.0 does not have.
+constexpr GLenum compileMode = 0x1300;
+constexpr GLenum compileAndExecuteMode = 0x1301;
+
+std::map<GLuint, DisplayList> lists;
+GLuint compilingName = 0;
+bool executeAtEnd = false;
+bool clipBatching = false; // inside a list call that joins the clip-space batch
+
+Inherit inheritOf(const uint8_t* flags, size_t n)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+        count += flags[i];
+    return count == 0 ? Inherit::none : count == n ? Inherit::all : Inherit::some;
+}
+
+void drawSegment(DisplayList& list, const Segment& seg)
+{
+    if (seg.count == 0)
+        return;
+    const GLint first =
+        seg.quads && outsideClipVolume(&list.vertices[seg.first], seg.count) ? seg.firstAlongV1V3 : seg.first;
+    if (clipBatching && seg.mode == GL_TRIANGLES) {
+        const Matrix m = multiply(stacks[1].back(), stacks[0].back());
+        for (GLint i = first; i < first + seg.count; ++i) {
+            const Vertex& v = list.vertices[i];
+            ClipVertex c;
+            c.x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
+            c.y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
+            c.z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
+            c.w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
+            std::memcpy(&c.r, list.inheritColor[i] ? state.color : &v.r, sizeof state.color);
+            std::memcpy(&c.s, list.inheritTexCoord[i] ? state.texCoord : &v.s, sizeof state.texCoord);
+            clipBatch.push_back(c);
+        }
+        return;
+    }
+    flushClipBatch();
+    bindArrayBuffer(list.buffer);
+    // Mixed segments carry the call-time value in their buffer; refresh it when it moved.
+    const bool patchColor =
+        seg.color == Inherit::some && std::memcmp(list.patchedColor, state.color, sizeof state.color);
+    const bool patchTex =
+        seg.texCoord == Inherit::some && std::memcmp(list.patchedTexCoord, state.texCoord, sizeof state.texCoord);
+    if (patchColor || patchTex) {
+        // Vertices of whole-inheriting segments get the value too; they do not read it.
+        for (size_t i = 0; i < list.vertices.size(); ++i) {
+            Vertex& v = list.vertices[i];
+            if (patchColor && list.inheritColor[i])
+                std::memcpy(&v.r, state.color, sizeof state.color);
+            if (patchTex && list.inheritTexCoord[i])
+                std::memcpy(&v.s, state.texCoord, sizeof state.texCoord);
+        }
+        if (patchColor)
+            std::memcpy(list.patchedColor, state.color, sizeof state.color);
+        if (patchTex)
+            std::memcpy(list.patchedTexCoord, state.texCoord, sizeof state.texCoord);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)),
+                        list.vertices.data());
+    }
+    useDrawState();
+    setArrays(seg.color != Inherit::all, seg.texCoord != Inherit::all);
+    glDrawArrays(seg.mode, first, seg.count);
+    ++drawCalls;
+}
+
+// Current attributes as they were when compiling began: compiling alone must not change them.
+float savedColor[4];
+float savedTexCoord[2];
+float savedNormal[3];
+
+} // namespace
+
+namespace gl11 {
+
+// Attribute calls inside a list are folded into one op per run, placed before the next
+// draw or state op, so replaying leaves the current values where GL would.
+void flushPendingAttribs()
+{
+    if (!compiling)
+        return;
+    finishListBatch();
+    if (!pendingLoose.vertices.empty()) {
+        const size_t index = compiling->loose.size();
+        compiling->loose.push_back(std::move(pendingLoose));
+        pendingLoose = LooseVertices();
+        const GLuint name = compilingName;
+        compiling->ops.push_back([name, index] { feedLoose(lists[name].loose[index]); });
+        compiling->geometryOnly = false;
+    }
+    if (pendingColor) {
+        const std::array<float, 4> c = {state.color[0], state.color[1], state.color[2], state.color[3]};
+        compiling->ops.push_back([c] { std::memcpy(state.color, c.data(), sizeof state.color); });
+    }
+    if (pendingTexCoord) {
+        const std::array<float, 2> t = {state.texCoord[0], state.texCoord[1]};
+        compiling->ops.push_back([t] { std::memcpy(state.texCoord, t.data(), sizeof state.texCoord); });
+    }
+    if (pendingNormal) {
+        const std::array<float, 3> n = {state.normal[0], state.normal[1], state.normal[2]};
+        compiling->ops.push_back([n] { std::memcpy(state.normal, n.data(), sizeof state.normal); });
+    }
+    pendingColor = pendingTexCoord = pendingNormal = false;
+}
+
+bool recorded(std::function<void()> op)
+{
+    if (!compiling) {
+        flushImmediate();
+        return false;
+    }
+    flushPendingAttribs();
+    compiling->ops.push_back(std::move(op));
+    compiling->geometryOnly = false;
+    return true;
+}
+
+// The batched primitives of the list being compiled become one segment and its draw op.
+void finishListBatch()
+{
+    Batch& b = listBatch;
+    if (!compiling || b.vertices.empty())
+        return;
+    DisplayList* list = compiling;
+    std::vector<Vertex> converted;
+    std::vector<uint8_t> convertedColor;
+    std::vector<uint8_t> convertedTex;
+    Segment seg;
+    seg.quads = b.mode == quadsMode;
+    seg.first = static_cast<GLint>(list->vertices.size());
+    seg.mode = appendPrimitive(b.mode, b.vertices, b.inheritColor, b.inheritTexCoord, false, converted, convertedColor,
+                               convertedTex);
+    seg.count = static_cast<GLsizei>(converted.size());
+    seg.firstAlongV1V3 = seg.first;
+    if (seg.quads) {
+        seg.firstAlongV1V3 = seg.first + seg.count;
+        appendPrimitive(b.mode, b.vertices, b.inheritColor, b.inheritTexCoord, true, converted, convertedColor,
+                        convertedTex);
+    }
+    seg.color = inheritOf(convertedColor.data(), static_cast<size_t>(seg.count));
+    seg.texCoord = inheritOf(convertedTex.data(), static_cast<size_t>(seg.count));
+    clearBatch(b);
+    list->vertices.insert(list->vertices.end(), converted.begin(), converted.end());
+    list->inheritColor.insert(list->inheritColor.end(), convertedColor.begin(), convertedColor.end());
+    list->inheritTexCoord.insert(list->inheritTexCoord.end(), convertedTex.begin(), convertedTex.end());
+    const size_t index = list->segments.size();
+    list->segments.push_back(seg);
+    const GLuint name = compilingName;
+    list->ops.push_back([name, index] {
+        DisplayList& l = lists[name];
+        drawSegment(l, l.segments[index]);
+    });
+}
+
+void deleteLists()
+{
+    for (auto& [name, list] : lists)
+        if (list.buffer)
+            glDeleteBuffers(1, &list.buffer);
+    lists.clear();
+}
+
+} // namespace gl11
+
+void gl11NewList(GLuint list, GLenum mode)
+{
+    if (compiling || inBegin || list == 0 || (mode != compileMode && mode != compileAndExecuteMode))
+        return;
+    flushImmediate();
+    // The old contents stay callable until glEndList replaces them.
+    static DisplayList building;
+    building = DisplayList();
+    compiling = &building;
+    compilingName = list;
+    // Compiling changes no state, so executing the list at glEndList is the same as
+    // executing each command as it is compiled.
+    executeAtEnd = mode == compileAndExecuteMode;
+    clearBatch(listBatch);
+    listSetColor = listSetTexCoord = false;
+    pendingColor = pendingTexCoord = pendingNormal = false;
+    pendingLoose = LooseVertices();
+    std::memcpy(savedColor, state.color, sizeof savedColor);
+    std::memcpy(savedTexCoord, state.texCoord, sizeof savedTexCoord);
+    std::memcpy(savedNormal, state.normal, sizeof savedNormal);
+}
+
+void gl11EndList()
+{
+    if (!compiling)
+        return;
+    flushPendingAttribs();
+    DisplayList& target = lists[compilingName];
+    const GLuint oldBuffer = target.buffer;
+    target = std::move(*compiling);
+    target.buffer = oldBuffer;
+    if (!target.buffer)
+        glGenBuffers(1, &target.buffer);
+    bindArrayBuffer(target.buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(target.vertices.size() * sizeof(Vertex)),
+                 target.vertices.data(), GL_STATIC_DRAW);
+    compiling = nullptr;
+    std::memcpy(state.color, savedColor, sizeof savedColor);
+    std::memcpy(state.texCoord, savedTexCoord, sizeof savedTexCoord);
+    std::memcpy(state.normal, savedNormal, sizeof savedNormal);
+    if (executeAtEnd)
+        gl11CallList(compilingName);
+}
+
+void gl11CallList(GLuint list)
+{
+    if (compiling) {
+        recorded([list] { gl11CallList(list); });
+        return;
+    }
+    const auto it = lists.find(list);
+    if (it == lists.end())
+        return;
+    const bool identityTexture = stacks[2].back() == identityMatrix;
+    const bool batch = it->second.geometryOnly && !inBegin && !clipBatching && identityTexture;
+    if (batch)
+        flushObjectBatch();
+    else
+        flushImmediate();
+    // Ops may call lists (and so touch the map): look the list up again for every op.
+    const size_t n = it->second.ops.size();
+    clipBatching = batch;
+    for (size_t i = 0; i < n; ++i)
+        lists[list].ops[i]();
+    clipBatching = false;
+}

@@ -1,0 +1,183 @@
+#pragma once
+// What the gl11 files share: the fixed-function state and the matrix stacks, what ES was
+// last told, the batches, the display list being compiled, and the calls one area makes
+// into another. Whatever only one file uses stays static in that file.
+#include "gl11.h"
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace gl11 {
+
+// GL 1.1 enumerants that ES 2.0 does not have, those more than one file needs.
+constexpr GLenum quadsMode = 0x0007;
+constexpr GLenum modelviewMatrix = 0x1700;
+constexpr GLenum modulateEnv = 0x2100;
+constexpr GLenum smoothShading = 0x1D01;
+
+using Matrix = std::array<float, 16>; // column major, as GL stores it
+
+inline constexpr Matrix identityMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix multiply(const Matrix& a, const Matrix& b);
+
+struct Vertex {
+    float x, y, z;
+    float r, g, b, a;
+    float s, t;
+};
+
+// A vertex already through the modelview and projection matrices (clip coordinates).
+struct ClipVertex {
+    float x, y, z, w;
+    float r, g, b, a;
+    float s, t;
+};
+
+// Everything glPushAttrib can save that this library keeps.
+struct State {
+    float color[4] = {1, 1, 1, 1};
+    float texCoord[2] = {0, 0};
+    float normal[3] = {0, 0, 1};
+    bool blend = false;
+    bool depthTest = false;
+    bool cullFace = false;
+    bool texture2d = false;
+    bool fog = false;
+    bool alphaTest = false;
+    bool lighting = false;
+    GLenum blendSrc = GL_ONE;
+    GLenum blendDst = GL_ZERO;
+    GLenum depthFunc = GL_LESS;
+    double clearDepth = 1.0;
+    GLenum cullMode = GL_BACK;
+    float clearColor[4] = {0, 0, 0, 0};
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLenum matrixMode = modelviewMatrix;
+    GLenum shadeModel = smoothShading;
+    GLuint boundTexture = 0;
+    GLenum envMode = modulateEnv;
+};
+
+extern State state; // es_state.cpp
+// The modelview, projection and texture stacks, in that order (matrices.cpp).
+extern std::vector<Matrix> stacks[3];
+
+// ---- the ES state cache (es_state.cpp) ------------------------------------------------
+
+// What ES was last told about programs, buffers and attributes, so that a run of draws
+// that differ only in their matrix (the cube lattice's five thousand) sends little more.
+struct EsCache {
+    GLuint program = 0;
+    GLuint arrayBuffer = 0;
+    GLuint pointersInto = 0; // the buffer the attribute pointers were set for; 0: none
+    int pointersLayout = -1;
+    int colorArray = -1; // -1 unknown, 0 constant, 1 array
+    int texCoordArray = -1;
+    float constantColor[4] = {-1, -1, -1, -1};
+    float constantTexCoord[2] = {-1e30f, -1e30f};
+};
+extern EsCache es;
+
+constexpr GLuint positionAttrib = 0;
+constexpr GLuint colorAttrib = 1;
+constexpr GLuint texCoordAttrib = 2;
+
+// One set of programs per vertex layout: object coordinates through the matrices, and
+// clip coordinates as they come (the clip-space batch).
+enum Layout { objectLayout, clipLayout, layoutCount };
+
+void bindArrayBuffer(GLuint buffer);
+// Attribute pointers into the bound array buffer, or constant values where the draw
+// takes them from the current state.
+void setArrays(bool colorArray, bool texCoordArray, Layout layout = objectLayout);
+// Sends every piece of ES state this library mirrors, after a pop or at start-up.
+void applyEsState();
+
+// ---- programs (programs.cpp) ----------------------------------------------------------
+
+// Builds the programs of both layouts; false when one does not compile or link.
+bool buildPrograms();
+void deletePrograms();
+// Chooses the program and sets its uniforms for the state now current.
+void useDrawState(Layout layout = objectLayout);
+
+// ---- batching and quad splitting (batch.cpp) ------------------------------------------
+
+// Primitives of the same independent kind given one after another are drawn together,
+// with no state change between them, as GL implementations batch immediate mode. It
+// matters where quads are cut (see appendPrimitive) and saves draw calls.
+struct Batch {
+    GLenum mode = 0;
+    std::vector<Vertex> vertices;
+    std::vector<uint8_t> inheritColor;
+    std::vector<uint8_t> inheritTexCoord;
+};
+extern Batch immediateBatch;
+// List calls with nothing but geometry join one draw in clip coordinates, each call
+// transformed (and its quads cut) with the matrices of its own moment: a lattice of
+// thousands of small lists becomes one draw instead of thousands.
+extern std::vector<ClipVertex> clipBatch;
+extern GLuint streamBuffer;
+extern unsigned long long drawCalls;
+
+// A GL 1.1 primitive as one ES can draw: quads become two triangles each, keeping the
+// winding (and with it culling); alongV1V3 picks the diagonal they are cut along.
+GLenum appendPrimitive(GLenum mode, const std::vector<Vertex>& in, const std::vector<uint8_t>& inheritColorIn,
+                       const std::vector<uint8_t>& inheritTexIn, bool alongV1V3, std::vector<Vertex>& out,
+                       std::vector<uint8_t>& inheritColorOut, std::vector<uint8_t>& inheritTexOut);
+bool outsideClipVolume(const Vertex* v, size_t n);
+void clearBatch(Batch& batch);
+// Draws what is batched: both batches, or the one in object or in clip coordinates.
+void flushImmediate();
+void flushObjectBatch();
+void flushClipBatch();
+
+// ---- immediate mode (immediate.cpp) ---------------------------------------------------
+
+extern bool inBegin;
+
+// Vertices given outside glBegin/glEnd while a list is compiled, for a glBegin around
+// the glCallList.
+struct LooseVertices {
+    std::vector<Vertex> vertices;
+    std::vector<uint8_t> inheritColor;
+    std::vector<uint8_t> inheritTexCoord;
+};
+// Adds a list's loose vertices to the primitive in progress.
+void feedLoose(const LooseVertices& loose);
+
+// ---- display lists (lists.cpp) --------------------------------------------------------
+
+// The list being compiled (null when none is) and what its calls did so far.
+struct DisplayList;
+extern DisplayList* compiling;
+extern Batch listBatch;
+extern bool listSetColor;
+extern bool listSetTexCoord;
+extern bool pendingColor;
+extern bool pendingTexCoord;
+extern bool pendingNormal;
+extern LooseVertices pendingLoose;
+
+// True when the call was only recorded into the list being compiled.
+// Every state call passes through here first: while compiling it is only recorded;
+// otherwise the primitives batched so far are drawn with the state they were given in.
+bool recorded(std::function<void()> op);
+void flushPendingAttribs();
+void finishListBatch();
+void deleteLists();
+
+// ---- textures (textures.cpp) and the attribute stack (attrib_stack.cpp) ---------------
+
+// Whether draws now sample the bound texture.
+bool texturing();
+void forgetTextures();
+void clearAttribStack();
+
+} // namespace gl11
