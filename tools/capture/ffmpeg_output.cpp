@@ -25,8 +25,11 @@ std::vector<std::string> pictureCommand(const Options& o)
     std::snprintf(size, sizeof size, "%dx%d", o.width, o.height);
     std::snprintf(rate, sizeof rate, "%.6g", o.fps);
     std::snprintf(crf, sizeof crf, "%g", o.crf);
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-                                     o.lossless ? "bgr0" : "yuv420p", "-s", size, "-r", rate, "-i", "-"};
+    std::vector<std::string> args = {"ffmpeg",   "-hide_banner", "-loglevel",
+                                     "error",    "-y",           "-f",
+                                     "rawvideo", "-pix_fmt",     o.lossless ? "bgr0" : "yuv420p",
+                                     "-s",       size,           "-r",
+                                     rate,       "-i",           "-"};
     if (o.lossless)
         args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4"});
     else
@@ -58,9 +61,9 @@ std::vector<std::string> soundCommand(const Options& o)
 // Both are coded already: this only copies them into one file.
 std::vector<std::string> joinCommand(const Options& o)
 {
-    std::vector<std::string> args = {"ffmpeg", "-nostdin",         "-hide_banner", "-loglevel",  "error", "-y",
-                                     "-i",     pictureFile(o),     "-i",           soundFile(o), "-map",  "0:v",
-                                     "-map",   "1:a",              "-c",           "copy"};
+    std::vector<std::string> args = {"ffmpeg", "-nostdin",     "-hide_banner", "-loglevel",  "error", "-y",
+                                     "-i",     pictureFile(o), "-i",           soundFile(o), "-map",  "0:v",
+                                     "-map",   "1:a",          "-c",           "copy"};
     if (o.mp4)
         args.insert(args.end(), {"-movflags", "+faststart"});
     args.push_back(o.output);
@@ -107,8 +110,8 @@ bool joinPictureAndSound(const Options& o, VideoOutput* v)
                                 : std::string("could not be started: ") + std::strerror(errno);
     if (how.empty())
         return true;
-    std::fprintf(stderr, "qorvelint-capture: ffmpeg %s while putting the picture and the sound into %s\n",
-                 how.c_str(), o.output.c_str());
+    std::fprintf(stderr, "qorvelint-capture: ffmpeg %s while putting the picture and the sound into %s\n", how.c_str(),
+                 o.output.c_str());
     return false;
 }
 
@@ -119,12 +122,9 @@ std::vector<std::string> ffmpegCommand(const Options& o, FfmpegRun run)
     if (o.sink != Sink::video || (run != FfmpegRun::picture && !o.audio))
         return {};
     switch (run) {
-    case FfmpegRun::picture:
-        return pictureCommand(o);
-    case FfmpegRun::sound:
-        return soundCommand(o);
-    case FfmpegRun::join:
-        return joinCommand(o);
+    case FfmpegRun::picture: return pictureCommand(o);
+    case FfmpegRun::sound: return soundCommand(o);
+    case FfmpegRun::join: return joinCommand(o);
     }
     return {};
 }

@@ -25,8 +25,8 @@ void makeOutputFrame(const Output& out, const uint8_t* bottomUpBgra, uint8_t* fr
         makePngFrame(o, top, -stride, frame);
 }
 
-bool writeOutputFrame(Output* out, int64_t number, const std::vector<uint8_t>& frame,
-                      const std::vector<uint8_t>& sound, std::string* error)
+bool writeOutputFrame(Output* out, int64_t number, const std::vector<uint8_t>& frame, const std::vector<uint8_t>& sound,
+                      std::string* error)
 {
     return out->options.sink == Sink::video ? writeVideoFrame(&out->video, frame, sound, error)
                                             : writePngFrame(out->options, &out->frames, number, frame, sound, error);

@@ -39,8 +39,7 @@ void showProgress(Progress* p, int64_t frame, float t, bool last)
     const int filled = static_cast<int>(width * double(frame + 1) / double(p->total));
     std::fprintf(stderr, "\r%s[%-*s] frame %lld/%lld  %6.2f s  %5.1f fps  %4.0f s left%s", p->what, width,
                  std::string(static_cast<size_t>(std::clamp(filled, 0, width)), '#').c_str(),
-                 static_cast<long long>(frame + 1), static_cast<long long>(p->total), t, rate, left,
-                 last ? "\n" : "");
+                 static_cast<long long>(frame + 1), static_cast<long long>(p->total), t, rate, left, last ? "\n" : "");
 }
 
 const char* afterProgress(const Progress& p) { return p.terminal ? "\n" : ""; }

@@ -15,10 +15,8 @@ std::string readbackName(HeadlessReadback readback)
     switch (readback) {
     case HeadlessReadback::pixelBuffers:
         return "pixel buffer objects (" + std::to_string(readbackBuffers) + ", each mapped a frame after its copy)";
-    case HeadlessReadback::plain:
-        return "glReadPixels (this GL has no pixel buffer objects)";
-    case HeadlessReadback::off:
-        break;
+    case HeadlessReadback::plain: return "glReadPixels (this GL has no pixel buffer objects)";
+    case HeadlessReadback::off: break;
     }
     return "none";
 }

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 struct CaptureFigures {
-    int64_t written = 0;  // frames written
-    int64_t rendered = 0; // show frames rendered, written or not
-    double seconds = 0;   // wall time from the first frame to the output's end
+    int64_t written = 0;      // frames written
+    int64_t rendered = 0;     // show frames rendered, written or not
+    double seconds = 0;       // wall time from the first frame to the output's end
     double renderedAfter = 0; // wall time until the last frame was drawn
     double ffmpegSeconds = 0; // CPU time of the ffmpeg processes
     HeadlessReadback readback = HeadlessReadback::off;
