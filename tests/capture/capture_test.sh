@@ -76,6 +76,11 @@ exact_frames)
   env MESA_GL_VERSION_OVERRIDE=2.0 MESA_EXTENSION_OVERRIDE="-GL_ARB_pixel_buffer_object -GL_EXT_pixel_buffer_object" \
     "$cap" --width 320 --height 240 --from 20 --to 20.1 "$OUT/plain" 2>"$OUT/plain.txt" || fail "plain capture failed: $(tail -c 300 "$OUT/plain.txt")"
   grep -q "read-back: glReadPixels" "$OUT/plain.txt" || fail "the plain capture did not take the glReadPixels path: $(tail -c 300 "$OUT/plain.txt")"
+  # Standard error is a file here: the progress comes as plain lines, the last one the final frame,
+  # not as a bar redrawn with carriage returns.
+  ! grep -q $'\r' "$OUT/plain.txt" || fail "the progress written to a file holds carriage returns"
+  grep '^qorvelint-capture: frame' "$OUT/plain.txt" | tail -1 | grep -q '^qorvelint-capture: frame 1206/1206 ' ||
+    fail "the progress written to a file does not end on frame 1206/1206: $(head -c 300 "$OUT/plain.txt")"
   "$cap" --lossless --width 320 --height 240 --from 20 --to 20.1 "$OUT/lossless.mkv" 2>"$OUT/lossless.txt" || fail "lossless capture failed: $(tail -c 300 "$OUT/lossless.txt")"
   grep -q "read-back: pixel buffer objects" "$OUT/lossless.txt" || fail "the lossless capture did not read back through pixel buffer objects"
   probe=$(ffprobe -v error -show_entries stream=codec_name -of compact "$OUT/lossless.mkv")

@@ -121,11 +121,15 @@ std::string finishChild(Child* child, double* cpuSeconds)
     if (got < 0)
         return std::string("could not be waited for: ") + std::strerror(errno);
     if (cpuSeconds)
-        *cpuSeconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        *cpuSeconds += cpuSecondsOf(usage);
     if (WIFEXITED(status))
         return WEXITSTATUS(status) == 0 ? "" : "exited with code " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status))
         return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
     return "ended with status " + std::to_string(status);
+}
+
+double cpuSecondsOf(const rusage& r)
+{
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 // The encoders take the time the renderer leaves: on a machine whose cores the renderer keeps
@@ -29,3 +30,6 @@ bool writeToChild(const Child& child, const uint8_t* data, size_t size);
 // Closes its standard input and waits for it. Returns "" when it exited with 0, otherwise what
 // happened ("exited with code 1", "was killed by signal 9"); adds its CPU time to *cpuSeconds.
 std::string finishChild(Child* child, double* cpuSeconds);
+
+// User and system time of a process's usage, in seconds.
+double cpuSecondsOf(const rusage& usage);
