@@ -1,6 +1,8 @@
 // Software mixer: adds voices 0..63, resampled by linear interpolation, into a float
 // stereo accumulator, following loops and ramping every gain change; converts blocks to
 // 16-bit PCM.
+#include "internal/mixer.h"
+#include "internal/output.h"
 #include "music/music.h"
 
 #include <cmath>

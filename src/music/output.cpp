@@ -1,6 +1,11 @@
 // Audio output: the ring of blocks the device loops, the render step that runs the
 // replayer's ticks between stretches of mixing, and the streaming thread that re-renders
 // each block the device has finished.
+#include "internal/output.h"
+#include "internal/mixer.h"
+#include "internal/module.h"
+#include "internal/replayer.h"
+#include "internal/stream.h"
 #include "music/music.h"
 #include "platform/platform.h"
 
@@ -254,3 +259,7 @@ PlaybackPosition playbackPosition()
     return {bytes / 4, blockOrder[block].load(std::memory_order_relaxed),
             blockRow[block].load(std::memory_order_relaxed)};
 }
+
+int32_t outputBlockFrames() { return blockFrames; }
+
+uint32_t renderedBlockCount() { return blocksRendered.load(std::memory_order_acquire); }
