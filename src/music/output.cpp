@@ -68,8 +68,9 @@ void releaseRing()
     ring = nullptr;
 }
 
-// play's steps up to the pre-render: state, channels, buffers. The ring is replaced, not
-// reused, so a device still looping the old one is handed the new one before it is freed.
+// What play and startOffline do before rendering: the song back at its start, then fresh
+// buffers. The ring is replaced, not reused, so a device still looping the old one is handed
+// the new one before it is freed.
 // Null, with nothing kept and no module current, when a buffer cannot be allocated.
 int16_t* prepare(Module* m)
 {

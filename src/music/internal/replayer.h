@@ -74,7 +74,8 @@ void processRow(Module* module);
 void processTick(Module* module);
 void applyVolumeColumn(Channel* channel, uint8_t command);
 void resetChannelFromSample(Channel* channel, const Sample* sample);
-// Resets the play state to the song's start (play's step 2 to 4).
+// Puts the song back at its start: global volume, speed and tempo from the header, order 0
+// row 0 tick 0, and every channel cleared and paired with its voice.
 void resetPlayState(Module* module);
 
 int32_t amigaPeriod(int32_t note, int32_t finetune);
