@@ -105,8 +105,8 @@ bool openOffline(uint32_t rate);
 // blocks exactly as the streaming thread would have rendered them, in order. False when
 // the buffers cannot be allocated.
 bool startOffline(Module* module);
-// Renders the block at writeBlock into the ring and returns it (blockFrames stereo frames),
-// then moves writeBlock on; null when no module is playing.
+// Renders the next block of the ring and returns it (outputBlockFrames() stereo frames);
+// null when no module is playing.
 const int16_t* renderBlock();
 
 // ---- output state ---------------------------------------------------------------------
