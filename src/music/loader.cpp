@@ -1,6 +1,11 @@
 // XM loader: reads a song through the module source into a Module with unpacked patterns,
 // instruments and delta-decoded 16-bit samples. Every count and size the file gives is
 // checked before it is used, and a file that ends early is rejected.
+#include "internal/mixer.h"
+#include "internal/module.h"
+#include "internal/output.h"
+#include "internal/replayer.h"
+#include "internal/stream.h"
 #include "music/music.h"
 
 #include <algorithm>

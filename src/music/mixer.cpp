@@ -1,6 +1,8 @@
 // Software mixer: adds voices 0..63, resampled by linear interpolation, into a float
 // stereo accumulator, following loops and ramping every gain change; converts blocks to
 // 16-bit PCM.
+#include "internal/mixer.h"
+#include "internal/output.h"
 #include "music/music.h"
 
 #include <cmath>
@@ -185,7 +187,9 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
     int32_t left = frames;
     while (left > 0) {
         const Sample& s = *v.sample;
-        // 1-2: frames to the loop boundary.
+        // The frames before the voice reaches its loop boundary (the sample's end when it does
+        // not loop), rounded up so that the last of them reaches it; the rest of the request
+        // when it does not get there.
         int32_t count = left;
         bool hit = false;
         const uint64_t p = positionOf(v);
@@ -209,7 +213,9 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
             }
         }
         const int32_t segment = count;
-        // 4: ramp set-up.
+        // The volume ramp: the one under way goes on while its targets still hold; otherwise a
+        // new one leads from the gains reached to the new volumes over rampFrames, so that a
+        // change of volume or panning does not click.
         int32_t rampLength = 0;
         float incLeft = 0.0f;
         float incRight = 0.0f;
@@ -237,7 +243,7 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
             v.rampFramesLeft = rampLength;
             if (count > rampLength)
                 count = rampLength;
-            // 5-6: ramped mixing, then the gains reached become the current gains.
+            // Mix the ramped frames, then keep the gains reached as the current gains.
             double gainLeft = v.currentLeft * fixedToGain * unityScale;
             double gainRight = v.currentRight * fixedToGain * unityScale;
             mixRamp(v, out, count, gainLeft, gainRight, incLeft, incRight);
@@ -260,7 +266,8 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
         }
         out += 2 * count;
         left -= count;
-        // 7-9: the boundary.
+        // At the boundary a forward loop wraps and a ping-pong loop turns round; an unlooped
+        // sample ends there and the voice falls silent.
         if (hit && !crossBoundary(v))
             return;
         if (!hit)

@@ -1,9 +1,9 @@
 #pragma once
-// The music player: module source callbacks, XM loader, replayer, software mixer and the
-// audio output with its streaming thread. The run sequence uses the functions in the first
-// section; the records and the functions below them are shared by the player's own files,
-// its tests and the qorvelint-xm tool.
-#include <atomic>
+// The music player's interface: module source callbacks, XM loader, replayer, software mixer
+// and the audio output with its streaming thread, as the show, the tools and the tests call
+// them. A module is opaque here; what a tool wants to know about one it asks moduleInfo. The
+// records and functions the player's own files share are in internal/, which the layers above
+// do not see.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -105,37 +105,16 @@ bool openOffline(uint32_t rate);
 // blocks exactly as the streaming thread would have rendered them, in order. False when
 // the buffers cannot be allocated.
 bool startOffline(Module* module);
-// Renders the block at writeBlock into the ring and returns it (blockFrames stereo frames),
-// then moves writeBlock on; null when no module is playing.
+// Renders the next block of the ring and returns it (outputBlockFrames() stereo frames);
+// null when no module is playing.
 const int16_t* renderBlock();
 
 // ---- output state ---------------------------------------------------------------------
-constexpr int blockCount = 100;
-constexpr int voiceCount = 256;
-constexpr int mixedVoiceCount = 64;
-constexpr int channelTableSize = 32;
-
-struct OutputSizes {
-    int32_t blockFrames;
-    int32_t ringFrames;
-    int32_t rampFrames;
-};
-// The sizes openOutput derives from a rate.
-OutputSizes outputSizesFor(uint32_t rate);
-
-extern uint32_t mixRate; // output frames per second
-extern int32_t blockFrames;
-extern int32_t ringFrames;
-extern int32_t rampFrames;
-extern float rampFramesReciprocal;
-extern int32_t writeBlock; // next block to render
-
-// What the streaming thread shares with the main thread; one writer each.
-extern std::atomic<bool> stopRequested;
-extern std::atomic<bool> rendering;
-extern std::atomic<bool> threadFinished;
-// Blocks rendered since the player started (for tests and the progress display).
-extern std::atomic<uint32_t> blocksRendered;
+// Stereo frames in a block (20 ms at the rate openOutput or openOffline was given).
+int32_t outputBlockFrames();
+// Blocks rendered since play or startOffline, the ring's first filling included; safe to
+// call from any thread.
+uint32_t renderedBlockCount();
 
 struct PlaybackPosition {
     uint64_t framesPlayed; // frames the device has played since play
@@ -145,285 +124,27 @@ struct PlaybackPosition {
 // Where the device is; safe to call from the main thread while the thread runs.
 PlaybackPosition playbackPosition();
 
-// Turns a device byte count into the block it is playing.
-int32_t playingBlockFor(uint64_t bytesPlayed);
+// ---- one pass through the song ----------------------------------------------------------
+// Watches the song's row starts so that the frame where it first returns to a row it has
+// already played is known: the end of one pass through the order list. Installs itself as
+// the module's tick handler; works the same on the streaming thread.
+void watchSongEnd(Module* module);
+// The frame at which the song loops, or -1 while it has not.
+int64_t songEndFrame();
 
-// ---- records --------------------------------------------------------------------------
-struct Sample {
-    int16_t* data; // length + 8 frames, zero beyond the sample; null when empty
-    uint32_t length;
-    uint32_t loopStart;
-    uint32_t loopLength;
-    uint8_t volume;
-    int8_t finetune;
-    int32_t panning;
-    uint8_t bits;
-    uint8_t loopMode; // 1 none, 2 forward, 4 ping-pong
-    int8_t relativeNote;
-    bool adpcm; // stored as ModPlug 4-bit ADPCM (decoded by the loader)
+// ---- what a loaded song holds -------------------------------------------------------------
+struct ModuleInfo {
+    int32_t channels;
+    int32_t orders; // the song length
+    int32_t restartPosition;
+    int32_t patterns;
+    int32_t instruments;
+    int32_t emptyInstruments; // instruments without samples
+    int32_t samples;
+    int32_t forwardLoops;   // samples looped forward
+    int32_t pingPongLoops;  // samples looped back and forth
+    int32_t speed;          // ticks per row at the start
+    int32_t tempo;          // beats per minute at the start
+    bool linearFrequencies; // the linear frequency table, else Amiga periods
 };
-
-enum : uint8_t { loopNone = 1, loopForward = 2, loopPingPong = 4 };
-
-struct EnvelopePoint {
-    uint16_t x;
-    uint16_t y;
-};
-
-constexpr int maxEnvelopePoints = 12;
-
-struct Instrument {
-    int32_t sampleCount;
-    Sample* samples[16];
-    uint8_t sampleMap[96];
-    EnvelopePoint volumeEnvelope[maxEnvelopePoints];
-    EnvelopePoint panningEnvelope[maxEnvelopePoints];
-    uint8_t volumePointCount, panningPointCount;
-    uint8_t volumeSustain, volumeLoopStart, volumeLoopEnd;
-    uint8_t panningSustain, panningLoopStart, panningLoopEnd;
-    uint8_t volumeType, panningType;
-    uint8_t vibratoType, vibratoSweep, vibratoDepth, vibratoRate;
-    uint16_t fadeout;
-};
-
-enum : uint8_t { envelopeOn = 1, envelopeSustain = 2, envelopeLoop = 4 };
-
-struct Cell {
-    uint8_t note; // 0 none, 1..96, 0xFF key-off
-    uint8_t instrument;
-    uint8_t volume;
-    uint8_t effect;
-    uint8_t parameter;
-};
-
-// XM effect numbers: 0 to 9, then A = 10 ... X = 33.
-enum : uint8_t {
-    fxArpeggio = 0,
-    fxPortaUp = 1,
-    fxPortaDown = 2,
-    fxTonePorta = 3,
-    fxVibrato = 4,
-    fxTonePortaVolumeSlide = 5,
-    fxVibratoVolumeSlide = 6,
-    fxTremolo = 7,
-    fxSetPanning = 8,
-    fxSampleOffset = 9,
-    fxVolumeSlide = 10,
-    fxPositionJump = 11,
-    fxSetVolume = 12,
-    fxPatternBreak = 13,
-    fxExtended = 14, // the E commands below, by the parameter's high nibble
-    fxSpeedTempo = 15,
-    fxGlobalVolume = 16,
-    fxGlobalVolumeSlide = 17,
-    fxKeyOff = 20,
-    fxEnvelopePosition = 21,
-    fxPanningSlide = 25,
-    fxMultiRetrig = 27,
-    fxTremor = 29,
-    fxExtraFinePorta = 33, // X1y up, X2y down
-};
-
-// The E commands (effect 14), by the parameter's high nibble.
-enum : uint8_t {
-    exFinePortaUp = 1,
-    exFinePortaDown = 2,
-    exVibratoControl = 4,
-    exSetFinetune = 5,
-    exPatternLoop = 6,
-    exTremoloControl = 7,
-    exSetPanning = 8,
-    exRetrigger = 9,
-    exFineVolumeUp = 10,
-    exFineVolumeDown = 11,
-    exNoteCut = 12,
-    exNoteDelay = 13,
-    exPatternDelay = 14,
-};
-
-// The X commands (effect 33), by the parameter's high nibble.
-enum : uint8_t { xfExtraFineUp = 1, xfExtraFineDown = 2 };
-
-struct Pattern {
-    int32_t rows;
-    Cell* cells; // rows x channelCount
-};
-
-struct Module {
-    Pattern* patterns;
-    Instrument* instruments;
-    int32_t framesLeftInTick;
-    int32_t framesPerTick;
-    uint16_t songLength;
-    uint16_t restartPosition;
-    uint16_t channelCount;
-    int32_t usedPatternCount;
-    int32_t patternCount;
-    uint16_t instrumentCount;
-    uint16_t flags; // bit 0: linear frequency table
-    uint16_t defaultSpeed;
-    uint16_t defaultBpm;
-    uint8_t orderTable[256];
-    uint8_t initialGlobalVolume;
-    // replayer state
-    int32_t globalVolume;
-    uint8_t globalVolumeSlide;
-    int32_t tick;
-    int32_t speed;
-    int32_t bpm;
-    int32_t row;
-    int32_t orderPosition;
-    int32_t patternDelayTicks;
-    int32_t nextRow;
-    int32_t nextOrder;
-    // The row whose cells tick 0 read; its later ticks continue them even when E6y has
-    // already moved row back for the loop.
-    int32_t cellRow;
-    void (*tickHandler)(Module*);
-    SampleDataHook sampleDataHook;
-};
-
-struct Voice {
-    int32_t index;
-    int32_t frequency;
-    int32_t volume;
-    int32_t panning;
-    uint32_t startOffset;
-    const Sample* sample;
-    int32_t volumeLeft;
-    int32_t volumeRight;
-    uint32_t position;
-    uint32_t positionFraction;
-    uint32_t stepFraction;
-    uint32_t step;
-    int32_t direction;
-    int32_t rampTargetLeft;
-    int32_t rampTargetRight;
-    int32_t currentLeft;
-    int32_t currentRight;
-    float rampStepLeft;
-    float rampStepRight;
-    int32_t rampFramesLeft;
-};
-
-enum : uint8_t {
-    freqChanged = 1,
-    volumeChanged = 2,
-    panChanged = 4,
-    triggerNote = 8,
-    resetPosition = 32,
-};
-
-struct Channel {
-    uint8_t note;
-    uint8_t updateFlags;
-    Voice* voice;
-    int32_t period;
-    int32_t volume;
-    int32_t panning;
-    int32_t volumeOffset;
-    int32_t periodOffset;
-    int32_t volEnvTick, volEnvPoint, volEnvValue16, volEnvValue, volEnvSlope;
-    uint8_t volEnvDone;
-    int32_t panEnvTick, panEnvPoint, panEnvValue16, panEnvValue, panEnvSlope;
-    uint8_t panEnvDone;
-    int32_t fadeoutVolume;
-    int32_t autoVibratoPos;
-    int32_t autoVibratoSweep;
-    uint8_t keyOff;
-    uint8_t instrumentIndex;
-    uint8_t realNote;
-    int32_t notePeriod;
-    uint8_t lastEffect;
-    int32_t sampleOffset;
-    uint8_t portaDownSpeed;
-    uint8_t portaUpSpeed;
-    uint8_t extraFineDown;
-    uint8_t extraFineUp;
-    uint8_t volumeSlide;
-    uint8_t panSlide;
-    uint8_t retrigVolume;
-    uint8_t retrigInterval;
-    int32_t portaTarget;
-    uint8_t portaSpeed;
-    int8_t vibratoPos;
-    uint8_t vibratoSpeed;
-    uint8_t vibratoDepth;
-    int8_t tremoloPos;
-    uint8_t tremoloSpeed;
-    uint8_t tremoloDepth;
-    uint8_t tremorCount;
-    uint8_t tremorOn;
-    uint8_t tremorOff;
-    int32_t loopRow;
-    int32_t loopCount;
-    uint8_t waveControl;
-    uint8_t fineVolumeSlide;
-    uint8_t finePortaUp;
-    uint8_t finePortaDown;
-};
-
-extern Sample emptySample;
-extern Instrument emptyInstrument;
-extern Voice voices[voiceCount];
-extern Channel channels[channelTableSize];
-
-// ---- loader stream ----------------------------------------------------------------------
-struct ModuleStream;
-ModuleStream* openStream(uint32_t name);
-void closeStream(ModuleStream* stream);
-uint32_t readStream(void* buffer, uint32_t count, ModuleStream* stream);
-void seekStream(ModuleStream* stream, int32_t offset, int32_t origin);
-int32_t tellStream(ModuleStream* stream);
-bool moduleSourceReady();
-
-// ---- mixer ------------------------------------------------------------------------------
-void mixVoices(float* buffer, int32_t frames);
-void convertToPcm16(int16_t* destination, const float* source, int32_t frames);
-// Zeroes all voices and gives each its index and a step of 1.
-void resetVoices();
-
-// ---- replayer ---------------------------------------------------------------------------
-int32_t framesPerTickFor(int32_t bpm, uint32_t rate);
-void setBpm(Module* module, int32_t bpm);
-void playTick(Module* module);
-void processRow(Module* module);
-void processTick(Module* module);
-void applyVolumeColumn(Channel* channel, uint8_t command);
-void resetChannelFromSample(Channel* channel, const Sample* sample);
-// Resets the play state to the song's start (play's step 2 to 4).
-void resetPlayState(Module* module);
-
-int32_t amigaPeriod(int32_t note, int32_t finetune);
-int32_t notePeriodFor(const Module* module, int32_t realNote, int32_t finetune);
-// The frequency updateVoice derives from a period plus offset (before the 100 Hz floor).
-int32_t frequencyFor(const Module* module, int32_t period, int32_t periodOffset);
-void tonePortamento(Channel* channel);
-void vibrato(Channel* channel);
-void tremolo(Channel* channel);
-void tremor(Channel* channel);
-void autoVibrato(Channel* channel, const Instrument* instrument);
-
-struct EnvelopeState {
-    int32_t* tick;
-    int32_t* point;
-    int32_t* value16;
-    int32_t* value;
-    int32_t* slope;
-    uint8_t* done;
-};
-struct EnvelopeDefinition {
-    uint8_t type;
-    uint8_t pointCount;
-    const EnvelopePoint* points;
-    uint8_t sustain;
-    uint8_t loopStart;
-    uint8_t loopEnd;
-};
-void stepEnvelope(Channel* channel, const EnvelopeState& state, const EnvelopeDefinition& definition, uint8_t flag);
-// A 16.16 envelope value kept in 32 bits. Only an envelope position command before the first
-// point takes it outside 0..64; its course is kept, saturating only far beyond 32 bits.
-int32_t saturateEnvelope16(int64_t value16);
-// The 0..64 value an envelope hands on, from its 16.16 value.
-int32_t envelopeValue(int32_t value16);
-void updateVoice(Channel* channel, const Sample* sample, const Module* module);
+ModuleInfo moduleInfo(const Module* module);

@@ -1,6 +1,11 @@
 // Audio output: the ring of blocks the device loops, the render step that runs the
 // replayer's ticks between stretches of mixing, and the streaming thread that re-renders
 // each block the device has finished.
+#include "internal/output.h"
+#include "internal/mixer.h"
+#include "internal/module.h"
+#include "internal/replayer.h"
+#include "internal/stream.h"
 #include "music/music.h"
 #include "platform/platform.h"
 
@@ -63,8 +68,9 @@ void releaseRing()
     ring = nullptr;
 }
 
-// play's steps up to the pre-render: state, channels, buffers. The ring is replaced, not
-// reused, so a device still looping the old one is handed the new one before it is freed.
+// What play and startOffline do before rendering: the song back at its start, then fresh
+// buffers. The ring is replaced, not reused, so a device still looping the old one is handed
+// the new one before it is freed.
 // Null, with nothing kept and no module current, when a buffer cannot be allocated.
 int16_t* prepare(Module* m)
 {
@@ -254,3 +260,7 @@ PlaybackPosition playbackPosition()
     return {bytes / 4, blockOrder[block].load(std::memory_order_relaxed),
             blockRow[block].load(std::memory_order_relaxed)};
 }
+
+int32_t outputBlockFrames() { return blockFrames; }
+
+uint32_t renderedBlockCount() { return blocksRendered.load(std::memory_order_acquire); }

@@ -1,5 +1,7 @@
 // Replayer operations shared by rows and ticks: periods, portamento, vibrato, tremolo,
 // tremor, auto-vibrato, envelopes, and the push of a channel's state into its voice.
+#include "internal/output.h"
+#include "internal/replayer.h"
 #include "music/music.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // Replayer: the tick driver, row processing (tick 0) and the effects of later ticks.
+#include "internal/replayer.h"
+#include "internal/output.h"
 #include "music/music.h"
 
 #include <algorithm>

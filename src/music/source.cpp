@@ -1,4 +1,5 @@
 // Module source callbacks, the loader's stream wrapper and the in-memory source.
+#include "internal/stream.h"
 #include "music/music.h"
 
 #include <algorithm>

@@ -8,15 +8,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool opened = openOffline(44100);
-    if (!opened)
+    // Opened afresh for every input: no voice is left over from the one before.
+    if (!openOffline(44100))
         return 0;
     Module* m = loadModuleFromMemory(data, size);
     if (!m)
         return 0;
-    resetVoices();
     startOffline(m);
-    for (int block = 0; block < blockCount; ++block)
+    for (int32_t frames = 0; frames < 2 * 44100; frames += outputBlockFrames())
         renderBlock();
     freeModule(m);
     return 0;

@@ -24,27 +24,19 @@ TEST(SongOnOurPlayer, LoaderReadsTheSongsShape)
     ASSERT_TRUE(openOffline(44100));
     Module* m = loadEmbeddedSong();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->channelCount, 14);
-    EXPECT_EQ(m->songLength, 41);
-    EXPECT_EQ(m->restartPosition, 0);
-    EXPECT_EQ(m->patternCount, 41);
-    EXPECT_EQ(m->instrumentCount, 15);
-    EXPECT_EQ(m->flags & 1, 1); // linear frequency table
-    EXPECT_EQ(m->defaultSpeed, 3);
-    EXPECT_EQ(m->defaultBpm, 144);
-    int samples = 0, forwardLoops = 0, empty = 0;
-    for (int i = 0; i < m->instrumentCount; ++i) {
-        const Instrument& in = m->instruments[i];
-        empty += in.sampleCount == 0;
-        for (int s = 0; s < in.sampleCount; ++s) {
-            ++samples;
-            forwardLoops += in.samples[s]->loopMode == loopForward;
-            EXPECT_NE(in.samples[s]->loopMode, loopPingPong);
-        }
-    }
-    EXPECT_EQ(samples, 12);
-    EXPECT_EQ(forwardLoops, 5);
-    EXPECT_EQ(empty, 3);
+    const ModuleInfo info = moduleInfo(m);
+    EXPECT_EQ(info.channels, 14);
+    EXPECT_EQ(info.orders, 41);
+    EXPECT_EQ(info.restartPosition, 0);
+    EXPECT_EQ(info.patterns, 41);
+    EXPECT_EQ(info.instruments, 15);
+    EXPECT_TRUE(info.linearFrequencies);
+    EXPECT_EQ(info.speed, 3);
+    EXPECT_EQ(info.tempo, 144);
+    EXPECT_EQ(info.samples, 12);
+    EXPECT_EQ(info.forwardLoops, 5);
+    EXPECT_EQ(info.pingPongLoops, 0);
+    EXPECT_EQ(info.emptyInstruments, 3);
     freeModule(m);
 }
 
@@ -69,7 +61,7 @@ TEST(SongOnOurPlayer, RenderIsLoudEnoughNeverClipsAndDropsAt14Seconds)
     while (pcm.size() < frames * 2) {
         const int16_t* block = renderBlock();
         ASSERT_NE(block, nullptr);
-        pcm.insert(pcm.end(), block, block + blockFrames * 2);
+        pcm.insert(pcm.end(), block, block + outputBlockFrames() * 2);
     }
     freeModule(m);
 

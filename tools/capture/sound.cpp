@@ -15,9 +15,9 @@ namespace {
 bool waitForSound(uint64_t end)
 {
     // Blocks count from the start of play, the ring's first filling included.
-    const uint64_t needed = (end - 1) / static_cast<uint64_t>(blockFrames) + 1;
+    const uint64_t needed = (end - 1) / static_cast<uint64_t>(outputBlockFrames()) + 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (blocksRendered.load(std::memory_order_acquire) < needed) {
+    while (renderedBlockCount() < needed) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -39,7 +39,7 @@ bool playFrameAudio(Sound* sound, double fps, int64_t frame, std::vector<uint8_t
 {
     uint32_t ringBytes = 0;
     const auto* ring = static_cast<const uint8_t*>(headlessAudioRing(&ringBytes));
-    if (!ring || ringBytes == 0 || blockFrames <= 0)
+    if (!ring || ringBytes == 0 || outputBlockFrames() <= 0)
         return true; // no sound playing (yet)
     const uint64_t target = soundFrameAfter(frame, fps);
     if (keep) {

@@ -62,19 +62,17 @@ std::string titleOf(const std::vector<uint8_t>& bytes)
 
 int printInfo(const std::string& path, const std::vector<uint8_t>& bytes, Module* m)
 {
-    int samples = 0;
-    for (int i = 0; i < m->instrumentCount; ++i)
-        samples += m->instruments[i].sampleCount;
+    const ModuleInfo info = moduleInfo(m);
     std::printf("file:        %s\n", path.c_str());
     std::printf("title:       %s\n", titleOf(bytes).c_str());
-    std::printf("channels:    %d\n", m->channelCount);
-    std::printf("orders:      %d (restart at %d)\n", m->songLength, m->restartPosition);
-    std::printf("patterns:    %d\n", m->patternCount);
-    std::printf("instruments: %d\n", m->instrumentCount);
-    std::printf("samples:     %d\n", samples);
-    std::printf("speed:       %d\n", m->defaultSpeed);
-    std::printf("tempo:       %d\n", m->defaultBpm);
-    std::printf("frequencies: %s\n", (m->flags & 1) ? "linear" : "amiga");
+    std::printf("channels:    %d\n", info.channels);
+    std::printf("orders:      %d (restart at %d)\n", info.orders, info.restartPosition);
+    std::printf("patterns:    %d\n", info.patterns);
+    std::printf("instruments: %d\n", info.instruments);
+    std::printf("samples:     %d\n", info.samples);
+    std::printf("speed:       %d\n", info.speed);
+    std::printf("tempo:       %d\n", info.tempo);
+    std::printf("frequencies: %s\n", info.linearFrequencies ? "linear" : "amiga");
     return 0;
 }
 
@@ -131,13 +129,14 @@ int playLive(Module* m, uint32_t rate, double seconds)
         return fail("cannot start playback (out of memory, or no thread for the sound)");
     }
     const int64_t limit = seconds < 0 ? -1 : static_cast<int64_t>(seconds * rate);
+    const int32_t orders = moduleInfo(m).orders;
     // What is rendered is heard about a ring later; the end is where the device gets to it.
     while (!interrupted.load()) {
         const PlaybackPosition p = playbackPosition();
         const int64_t end = songEndFrame();
         const double at = double(p.framesPlayed) / rate;
-        std::printf("\r  %3d:%05.2f  order %3d/%-3d  row %3d ", int(at / 60), at - 60 * int(at / 60), p.order,
-                    m->songLength, p.row);
+        std::printf("\r  %3d:%05.2f  order %3d/%-3d  row %3d ", int(at / 60), at - 60 * int(at / 60), p.order, orders,
+                    p.row);
         std::fflush(stdout);
         if ((end >= 0 && int64_t(p.framesPlayed) >= end) || (limit >= 0 && int64_t(p.framesPlayed) >= limit))
             break;

@@ -1,0 +1,39 @@
+#pragma once
+// The voices the mixer plays and the mixing itself: every voice is added into a float
+// accumulator, which is then turned into 16-bit PCM.
+#include "module.h"
+
+#include <cstdint>
+
+constexpr int voiceCount = 256;
+constexpr int mixedVoiceCount = 64;
+
+struct Voice {
+    int32_t index;
+    int32_t frequency;
+    int32_t volume;
+    int32_t panning;
+    uint32_t startOffset;
+    const Sample* sample;
+    int32_t volumeLeft;
+    int32_t volumeRight;
+    uint32_t position;
+    uint32_t positionFraction;
+    uint32_t stepFraction;
+    uint32_t step;
+    int32_t direction;
+    int32_t rampTargetLeft;
+    int32_t rampTargetRight;
+    int32_t currentLeft;
+    int32_t currentRight;
+    float rampStepLeft;
+    float rampStepRight;
+    int32_t rampFramesLeft;
+};
+
+extern Voice voices[voiceCount];
+
+void mixVoices(float* buffer, int32_t frames);
+void convertToPcm16(int16_t* destination, const float* source, int32_t frames);
+// Zeroes all voices and gives each its index and a step of 1.
+void resetVoices();

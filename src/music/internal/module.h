@@ -1,0 +1,143 @@
+#pragma once
+// The loaded song as the loader builds it and the replayer and mixer read it: samples,
+// instruments with their envelopes, patterns of cells, and the module with its play state.
+#include "music/music.h"
+
+#include <cstdint>
+
+struct Sample {
+    int16_t* data; // length + 8 frames, zero beyond the sample; null when empty
+    uint32_t length;
+    uint32_t loopStart;
+    uint32_t loopLength;
+    uint8_t volume;
+    int8_t finetune;
+    int32_t panning;
+    uint8_t bits;
+    uint8_t loopMode; // 1 none, 2 forward, 4 ping-pong
+    int8_t relativeNote;
+    bool adpcm; // stored as ModPlug 4-bit ADPCM (decoded by the loader)
+};
+
+enum : uint8_t { loopNone = 1, loopForward = 2, loopPingPong = 4 };
+
+struct EnvelopePoint {
+    uint16_t x;
+    uint16_t y;
+};
+
+constexpr int maxEnvelopePoints = 12;
+
+struct Instrument {
+    int32_t sampleCount;
+    Sample* samples[16];
+    uint8_t sampleMap[96];
+    EnvelopePoint volumeEnvelope[maxEnvelopePoints];
+    EnvelopePoint panningEnvelope[maxEnvelopePoints];
+    uint8_t volumePointCount, panningPointCount;
+    uint8_t volumeSustain, volumeLoopStart, volumeLoopEnd;
+    uint8_t panningSustain, panningLoopStart, panningLoopEnd;
+    uint8_t volumeType, panningType;
+    uint8_t vibratoType, vibratoSweep, vibratoDepth, vibratoRate;
+    uint16_t fadeout;
+};
+
+enum : uint8_t { envelopeOn = 1, envelopeSustain = 2, envelopeLoop = 4 };
+
+struct Cell {
+    uint8_t note; // 0 none, 1..96, 0xFF key-off
+    uint8_t instrument;
+    uint8_t volume;
+    uint8_t effect;
+    uint8_t parameter;
+};
+
+// XM effect numbers: 0 to 9, then A = 10 ... X = 33.
+enum : uint8_t {
+    fxArpeggio = 0,
+    fxPortaUp = 1,
+    fxPortaDown = 2,
+    fxTonePorta = 3,
+    fxVibrato = 4,
+    fxTonePortaVolumeSlide = 5,
+    fxVibratoVolumeSlide = 6,
+    fxTremolo = 7,
+    fxSetPanning = 8,
+    fxSampleOffset = 9,
+    fxVolumeSlide = 10,
+    fxPositionJump = 11,
+    fxSetVolume = 12,
+    fxPatternBreak = 13,
+    fxExtended = 14, // the E commands below, by the parameter's high nibble
+    fxSpeedTempo = 15,
+    fxGlobalVolume = 16,
+    fxGlobalVolumeSlide = 17,
+    fxKeyOff = 20,
+    fxEnvelopePosition = 21,
+    fxPanningSlide = 25,
+    fxMultiRetrig = 27,
+    fxTremor = 29,
+    fxExtraFinePorta = 33, // X1y up, X2y down
+};
+
+// The E commands (effect 14), by the parameter's high nibble.
+enum : uint8_t {
+    exFinePortaUp = 1,
+    exFinePortaDown = 2,
+    exVibratoControl = 4,
+    exSetFinetune = 5,
+    exPatternLoop = 6,
+    exTremoloControl = 7,
+    exSetPanning = 8,
+    exRetrigger = 9,
+    exFineVolumeUp = 10,
+    exFineVolumeDown = 11,
+    exNoteCut = 12,
+    exNoteDelay = 13,
+    exPatternDelay = 14,
+};
+
+// The X commands (effect 33), by the parameter's high nibble.
+enum : uint8_t { xfExtraFineUp = 1, xfExtraFineDown = 2 };
+
+struct Pattern {
+    int32_t rows;
+    Cell* cells; // rows x channelCount
+};
+
+struct Module {
+    Pattern* patterns;
+    Instrument* instruments;
+    int32_t framesLeftInTick;
+    int32_t framesPerTick;
+    uint16_t songLength;
+    uint16_t restartPosition;
+    uint16_t channelCount;
+    int32_t usedPatternCount;
+    int32_t patternCount;
+    uint16_t instrumentCount;
+    uint16_t flags; // bit 0: linear frequency table
+    uint16_t defaultSpeed;
+    uint16_t defaultBpm;
+    uint8_t orderTable[256];
+    uint8_t initialGlobalVolume;
+    // replayer state
+    int32_t globalVolume;
+    uint8_t globalVolumeSlide;
+    int32_t tick;
+    int32_t speed;
+    int32_t bpm;
+    int32_t row;
+    int32_t orderPosition;
+    int32_t patternDelayTicks;
+    int32_t nextRow;
+    int32_t nextOrder;
+    // The row whose cells tick 0 read; its later ticks continue them even when E6y has
+    // already moved row back for the loop.
+    int32_t cellRow;
+    void (*tickHandler)(Module*);
+    SampleDataHook sampleDataHook;
+};
+
+extern Sample emptySample;
+extern Instrument emptyInstrument;
