@@ -9,14 +9,11 @@
 // CreateWindowEx. Each poll dispatches at most one message; WM_KEYDOWN is a key press,
 // destroying the window (the close box, Alt+F4) is a request to close. Keys pressed with
 // Alt, and F10, are system keys and go to the default window procedure.
-// Depends on: user32, gdi32, opengl32.
+// Depends on: user32, gdi32, opengl32; the scaling is platform/scaler's.
 #include "platform/platform.h"
+#include "platform/scaler/scaler.h"
 
 #include <windows.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-
-#include <algorithm>
 
 namespace {
 const char* const className = "CRAP";
@@ -40,115 +37,19 @@ PlatformEvent dispatched = PlatformEvent::none;
 int pictureWidth = 0;
 int pictureHeight = 0;
 
-// ---- scaling through a framebuffer object ------------------------------------------------
-
-GLuint scaleFramebuffer = 0;
-GLuint scaleColour = 0;
-GLuint scaleDepth = 0;
+// The screen the scaled picture is presented on (the desktop mode, which stays).
 int screenWidth = 0;
 int screenHeight = 0;
 
-PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
-PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
-PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
-PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
-PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
-PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
-PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
-PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
-PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
-PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
-
-// The GL 3.0 entry point, or the EXT one of the same meaning (the EXT enums have the
-// same values as the core ones).
-template <typename Fn> bool load(Fn& fn, const char* core, const char* ext)
+// wglGetProcAddress, with the answers some drivers give for a missing name (a small number
+// or -1 instead of null) made null.
+void* glEntry(const char* name)
 {
-    PROC p = wglGetProcAddress(core);
-    // Some drivers answer a missing name with a small number instead of null.
-    auto usable = [](PROC q) { return q && reinterpret_cast<INT_PTR>(q) > 3 && reinterpret_cast<INT_PTR>(q) != -1; };
-    if (!usable(p))
-        p = wglGetProcAddress(ext);
-    if (!usable(p))
-        return false;
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(p));
-    return true;
-}
-
-bool createScaleFramebuffer(int width, int height)
-{
-    if (!load(genFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT") ||
-        !load(bindFramebuffer, "glBindFramebuffer", "glBindFramebufferEXT") ||
-        !load(genRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT") ||
-        !load(bindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT") ||
-        !load(renderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT") ||
-        !load(framebufferRenderbuffer, "glFramebufferRenderbuffer", "glFramebufferRenderbufferEXT") ||
-        !load(checkFramebufferStatus, "glCheckFramebufferStatus", "glCheckFramebufferStatusEXT") ||
-        !load(blitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT") ||
-        !load(deleteFramebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT") ||
-        !load(deleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT"))
-        return false;
-    genFramebuffers(1, &scaleFramebuffer);
-    bindFramebuffer(GL_FRAMEBUFFER, scaleFramebuffer);
-    genRenderbuffers(1, &scaleColour);
-    bindRenderbuffer(GL_RENDERBUFFER, scaleColour);
-    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaleColour);
-    genRenderbuffers(1, &scaleDepth);
-    bindRenderbuffer(GL_RENDERBUFFER, scaleDepth);
-    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaleDepth);
-    if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        bindFramebuffer(GL_FRAMEBUFFER, 0);
-        deleteFramebuffers(1, &scaleFramebuffer);
-        deleteRenderbuffers(1, &scaleColour);
-        deleteRenderbuffers(1, &scaleDepth);
-        scaleFramebuffer = 0;
-        return false;
-    }
-    return true;
-}
-
-void releaseScaleFramebuffer()
-{
-    if (!scaleFramebuffer)
-        return;
-    bindFramebuffer(GL_FRAMEBUFFER, 0);
-    deleteFramebuffers(1, &scaleFramebuffer);
-    deleteRenderbuffers(1, &scaleColour);
-    deleteRenderbuffers(1, &scaleDepth);
-    scaleFramebuffer = 0;
-}
-
-// Copies the picture onto the screen as large as fits with its aspect ratio, centred, the
-// rest black.
-void presentScaled()
-{
-    const double scale = std::min(double(screenWidth) / pictureWidth, double(screenHeight) / pictureHeight);
-    const int w = static_cast<int>(pictureWidth * scale + 0.5);
-    const int h = static_cast<int>(pictureHeight * scale + 0.5);
-    const int x = (screenWidth - w) / 2;
-    const int y = (screenHeight - h) / 2;
-    // The bars are cleared outside the show's own state: its clear colour, scissor box and
-    // colour mask stay as they were.
-    GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    GLboolean colourMask[4];
-    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    bindFramebuffer(GL_READ_FRAMEBUFFER, scaleFramebuffer);
-    bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    blitFramebuffer(0, 0, pictureWidth, pictureHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    SwapBuffers(deviceContext);
-    // The show goes on drawing over its own last picture, which stays in the framebuffer.
-    bindFramebuffer(GL_FRAMEBUFFER, scaleFramebuffer);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
-    if (scissor)
-        glEnable(GL_SCISSOR_TEST);
+    PROC p = wglGetProcAddress(name);
+    const auto value = reinterpret_cast<INT_PTR>(p);
+    if (!p || (value >= 1 && value <= 3) || value == -1)
+        return nullptr;
+    return reinterpret_cast<void*>(p);
 }
 
 // ---- window and context -----------------------------------------------------------------
@@ -272,7 +173,7 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
             } else {
                 platformScreenSize(&screenWidth, &screenHeight);
                 const bool differs = screenWidth != width || screenHeight != height;
-                if (differs && screenWidth > 0 && screenHeight > 0 && createScaleFramebuffer(width, height))
+                if (differs && screenWidth > 0 && screenHeight > 0 && scalerOpen(glEntry, width, height))
                     SetWindowPos(window, nullptr, 0, 0, screenWidth, screenHeight, SWP_NOZORDER | SWP_NOACTIVATE);
             }
         }
@@ -313,10 +214,9 @@ void platformSwapBuffers()
 {
     if (!deviceContext || !window)
         return;
-    if (scaleFramebuffer)
-        presentScaled();
-    else
-        SwapBuffers(deviceContext);
+    if (scalerActive())
+        scalerPresent(screenWidth, screenHeight);
+    SwapBuffers(deviceContext);
 }
 
 PlatformEvent platformPollEvent()
@@ -335,7 +235,7 @@ PlatformEvent platformPollEvent()
 
 void platformCloseWindow()
 {
-    releaseScaleFramebuffer();
+    scalerClose();
     HGLRC current = wglGetCurrentContext();
     wglMakeCurrent(nullptr, nullptr);
     if (current)
