@@ -24,7 +24,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winepulse.drv=d"
 unset XDG_RUNTIME_DIR
 
 XVFB_PID=""
+# Commands that undo what a test changed in the shared prefix, run at its exit.
+AT_EXIT=()
 cleanup() {
+  local undo
+  for undo in "${AT_EXIT[@]}"; do eval "$undo" || true; done
   # Every Wine process of the prefix, then the server they drew on.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true

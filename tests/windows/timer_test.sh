@@ -7,12 +7,12 @@ start_x 1024x768x24
 # Only these two calls are traced (the key is read only with +relay).
 key='HKCU\Software\Wine\Debug'
 wine reg add "$key" /v RelayInclude /d 'winmm.timeBeginPeriod;winmm.timeEndPeriod' /f >/dev/null 2>&1
+AT_EXIT+=("wine reg delete '$key' /v RelayInclude /f >/dev/null 2>&1")
 WINEDEBUG=+relay start_show
 answer_dialog window silent
 sleep 3
 keys_to crap space
 wait_show 10
-wine reg delete "$key" /v RelayInclude /f >/dev/null 2>&1 || true
 [ "$SHOW_CODE" = 0 ] || fail "exit code $SHOW_CODE after a key press"
 grep -oE 'Call winmm\.time(Begin|End)Period\([0-9a-f]+\)' "$OUT/show-stderr.txt" | sed 's/^Call winmm\.//' >"$OUT/timer-calls.txt"
 [ "$(head -n 1 "$OUT/timer-calls.txt")" = "timeBeginPeriod(00000001)" ] ||

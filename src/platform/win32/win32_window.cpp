@@ -15,6 +15,7 @@
 // Depends on: user32, gdi32, opengl32.
 #include "platform/platform.h"
 #include "platform/win32/win32_failure.h"
+#include "platform/win32/win32_resources.h"
 
 #include <windows.h>
 #include <GL/gl.h>
@@ -245,7 +246,7 @@ bool registerClass()
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
     wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hIcon = nullptr;
+    wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(programIconResourceId));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszMenuName = nullptr;
