@@ -3,7 +3,8 @@
 # a fatal error puts the desktop's mode (1024 x 768) back before its box shows, so the box
 # is read on the desktop as it was and the desktop stays so after the exit with 1. Both
 # fatal errors a user can meet after the switch: no sound device, and a damaged song (the
-# song built into a copy of the executable, its first bytes overwritten).
+# song built into a copy of the executable, its first bytes overwritten). The ordinary ends
+# (a key, Alt+F4) restore it as well.
 . "$(dirname "$0")/lib.sh"
 start_x_modes
 first=$(x_mode)
@@ -28,9 +29,10 @@ for c in "${cases[@]}"; do
   WINEDLLOVERRIDES="$overrides" start_show "$exe"
   answer_dialog item 4
   # The switch happened: frozen on the loading screen (its first progress square red, at
-  # x -0.8, y -0.72 of 640 x 480), the screen is at 640 x 480.
+  # x -0.8, y -0.72 of 640 x 480), the screen is 640 x 480 (the size of its screenshot, taken
+  # while the show stood still).
   catch_loading "mode-restore-loading-${name// /-}" 64 413 "255 0 0" || fail "$name: never saw the loading screen"
-  switched=$(x_mode)
+  switched=$(identify -format '%wx%h' "$OUT/mode-restore-loading-${name// /-}.png")
   [ "$switched" = 640x480 ] || fail "$name: the screen is at $switched during the show, want 640x480"
   probe box ERROR | tr -d '\r' >"$OUT/mode-restore-box.txt" || fail "$name: no message box captioned ERROR"
   sed -n 3p "$OUT/mode-restore-box.txt" | grep -qxF "$message" || fail "$name: the box says: $(cat "$OUT/mode-restore-box.txt")"
@@ -44,5 +46,21 @@ for c in "${cases[@]}"; do
   [ "$after" = "$first" ] || fail "$name: the screen is at $after after the exit, want $first"
   echo "$name: $first, full screen at $switched, box \"$message\" at $during, after exit $after"
   # The next case starts from the desktop's mode even when this one failed to restore it.
+  xrandr -s "$first"
+done
+
+# The ordinary ways out put the desktop's mode back too: a key, and Alt+F4.
+for end in space alt+F4; do
+  start_show
+  answer_dialog silent item 4
+  catch_loading "mode-restore-loading-$end" 64 413 "255 0 0" || fail "$end: never saw the loading screen"
+  switched=$(identify -format '%wx%h' "$OUT/mode-restore-loading-$end.png")
+  [ "$switched" = 640x480 ] || fail "$end: the screen is at $switched during the show, want 640x480"
+  keys_to crap "$end"
+  wait_show 10
+  [ "$SHOW_CODE" = 0 ] || fail "$end: exit code $SHOW_CODE, want 0"
+  after=$(x_mode)
+  [ "$after" = "$first" ] || fail "$end: the screen is at $after after the exit, want $first"
+  echo "$end: full screen at $switched, after exit $after"
   xrandr -s "$first"
 done
