@@ -34,13 +34,14 @@ item 7 "1152 x 864"
 item 8 "1280 x 720"
 item 9 "1280 x 1024"
 item 10 "1600 x 1200 *gah*"
+list text=""
 ok text="&Oki"
 cancel text="*puss*"
 fullscreen checked=1 text="Storskärm"
 sound checked=1 text="Ljud"
 WANT
 # Positions depend on the font Wine finds; everything else is compared.
-sed -E 's/ client [0-9]+x[0-9]+//; s/ centre -?[0-9]+ -?[0-9]+//' "$OUT/dialog-live.txt" |
+sed -E 's/ client [0-9]+x[0-9]+//; s/ centre -?[0-9]+ -?[0-9]+//; s/ rect( -?[0-9]+){4}//' "$OUT/dialog-live.txt" |
   diff "$OUT/dialog-want.txt" - || fail "the dialog did not open with its defaults (above)"
 
 keys_to Qorvelint Escape

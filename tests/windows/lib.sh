@@ -24,7 +24,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winepulse.drv=d"
 unset XDG_RUNTIME_DIR
 
 XVFB_PID=""
+# Commands that undo what a test changed in the shared prefix, run at its exit.
+AT_EXIT=()
 cleanup() {
+  local undo
+  for undo in "${AT_EXIT[@]}"; do eval "$undo" || true; done
   # Every Wine process of the prefix, then the server they drew on.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
@@ -41,7 +45,33 @@ start_x() {
   Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset $glx 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   read -r num <"$fifo"; rm -f "$fifo"
-  export DISPLAY=":$num"
+  x_started "$num"
+}
+
+# A private X server whose screen has several display modes to switch between, as a monitor
+# has (Xvfb's screen has only its one size): the X.Org server with its dummy video driver,
+# 1024 x 768 at the start, and 640 x 480, 800 x 600 and others offered through RandR.
+start_x_modes() {
+  [ -x /usr/lib/xorg/Xorg ] && [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    fail "no X.Org server with the dummy driver: run scripts/build-windows"
+  local conf="$OUT/xorg-dummy.conf" fifo
+  printf '%s\n' 'Section "Device"' ' Identifier "card"' ' Driver "dummy"' ' VideoRam 16384' 'EndSection' \
+    'Section "Monitor"' ' Identifier "monitor"' ' HorizSync 28.0-80.0' ' VertRefresh 48.0-75.0' 'EndSection' \
+    'Section "Screen"' ' Identifier "screen"' ' Device "card"' ' Monitor "monitor"' ' DefaultDepth 24' \
+    ' SubSection "Display"' '  Depth 24' '  Virtual 1024 768' ' EndSubSection' 'EndSection' >"$conf"
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xorg -displayfd 3 -config "$conf" -logfile "$OUT/xorg-dummy.log" -nolisten tcp -noreset \
+    +extension GLX 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r num <"$fifo"; rm -f "$fifo"
+  x_started "$num"
+}
+
+# The display mode the X server's screen is in, as WIDTHxHEIGHT.
+x_mode() { xrandr | awk '/\*/ { print $1; exit }'; }
+
+x_started() {
+  export DISPLAY=":$1"
   # The prefix is made once, on the first test's server; every later test reuses it.
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$OUT/wineboot.log" 2>&1 || true
@@ -80,9 +110,9 @@ same_sound() {
 
 probe() { wine "$WIN/qv-probe.exe" "$@"; }
 
-# Starts the show; its process id in SHOW_PID.
+# Starts the show (or the given copy of it); its process id in SHOW_PID.
 start_show() {
-  wine "$WIN/qorvelint.exe" >"$OUT/show-stdout.txt" 2>"$OUT/show-stderr.txt" &
+  wine "${1:-$WIN/qorvelint.exe}" >"$OUT/show-stdout.txt" 2>"$OUT/show-stderr.txt" &
   SHOW_PID=$!
 }
 

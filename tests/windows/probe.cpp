@@ -6,6 +6,11 @@
 //   qv-probe window          the show's window: its style, client size and where it is
 //   qv-probe box CAPTION     the text of an open message box with that caption
 //   qv-probe close           asks the show's window to close, as its close box does
+//   qv-probe manifest EXE    EXE's application manifest, as stored
+//   qv-probe version EXE     EXE's version resource: its numbers and its strings
+//   qv-probe icon EXE OUT    EXE's icon as the system picks it for 32 x 32, drawn into OUT
+//                            (a binary PPM picture)
+// The probe is DPI aware itself: every size and place it reports is in the screen's pixels.
 // Waits up to 20 s for the window it looks at; exit code 1 when there is none.
 #include <windows.h>
 
@@ -173,6 +178,9 @@ void printControl(HWND dialog, int id, const char* name)
     GetWindowRect(c, &r);
     // The centre in screen pixels, for a click; and the check state of a box.
     std::printf("%s centre %ld %ld", name, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    // Where it lies in the dialog's client area.
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    std::printf(" rect %ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
     if (id == 1002 || id == 1003)
         std::printf(" checked=%d", static_cast<int>(SendMessageW(c, BM_GETCHECK, 0, 0)));
     std::printf(" text=\"%s\"\n", windowText(c).c_str());
@@ -199,6 +207,7 @@ int dumpDialog()
         ClientToScreen(list, &centre);
         std::printf("item %d \"%s\" centre %ld %ld\n", i, utf8(text).c_str(), centre.x, centre.y);
     }
+    printControl(dialog, 1001, "list");
     printControl(dialog, 1, "ok");
     printControl(dialog, 2, "cancel");
     printControl(dialog, 1002, "fullscreen");
@@ -247,6 +256,94 @@ int dumpBox(const char* caption)
     return 0;
 }
 
+// ---- the executable's own resources ---------------------------------------------------
+
+HMODULE loadData(const char* exe)
+{
+    HMODULE module = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        std::fprintf(stderr, "qv-probe: cannot load %s\n", exe);
+    return module;
+}
+
+int dumpManifest(const char* exe)
+{
+    HMODULE module = loadData(exe);
+    if (!module)
+        return 1;
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    if (!found) {
+        std::fprintf(stderr, "qv-probe: %s has no manifest 1\n", exe);
+        return 1;
+    }
+    const char* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    std::fwrite(text, 1, SizeofResource(module, found), stdout);
+    return 0;
+}
+
+int dumpVersion(const char* exe)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(exe, &ignored);
+    std::string data(size, '\0');
+    if (!size || !GetFileVersionInfoA(exe, 0, size, data.data())) {
+        std::fprintf(stderr, "qv-probe: %s has no version resource\n", exe);
+        return 1;
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed)
+        std::printf("file version %u.%u.%u.%u\n", unsigned(HIWORD(fixed->dwFileVersionMS)),
+                    unsigned(LOWORD(fixed->dwFileVersionMS)), unsigned(HIWORD(fixed->dwFileVersionLS)),
+                    unsigned(LOWORD(fixed->dwFileVersionLS)));
+    for (const wchar_t* name : {L"ProductName", L"FileDescription", L"FileVersion", L"ProductVersion",
+                                L"LegalCopyright", L"OriginalFilename"}) {
+        std::wstring path = L"\\StringFileInfo\\040904B0\\";
+        path += name;
+        wchar_t* value = nullptr;
+        if (VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) && value)
+            std::printf("%s: %s\n", utf8(name).c_str(), utf8(value).c_str());
+    }
+    return 0;
+}
+
+int drawIcon(const char* exe, const char* out)
+{
+    HMODULE module = loadData(exe);
+    if (!module)
+        return 1;
+    auto icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
+    if (!icon) {
+        std::fprintf(stderr, "qv-probe: %s has no icon 1\n", exe);
+        return 1;
+    }
+    // Drawn over mid-grey, so that transparency shows too.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 32;
+    info.bmiHeader.biHeight = -32; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    SelectObject(dc, bitmap);
+    std::memset(bits, 0x80, 32 * 32 * 4);
+    DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    FILE* f = std::fopen(out, "wb");
+    if (!f)
+        return 1;
+    std::fprintf(f, "P6\n32 32\n255\n");
+    const auto* p = static_cast<const uint8_t*>(bits);
+    for (int i = 0; i < 32 * 32; ++i, p += 4) {
+        const uint8_t rgb[3] = {p[2], p[1], p[0]};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+    return 0;
+}
+
 int closeWindow()
 {
     HWND w = waitFor(L"CRAP", L"crap");
@@ -259,6 +356,7 @@ int closeWindow()
 
 int main(int argc, char** argv)
 {
+    SetProcessDPIAware();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "template" && argc == 3)
         return dumpTemplate(argv[2]);
@@ -270,6 +368,13 @@ int main(int argc, char** argv)
         return dumpBox(argv[2]);
     if (command == "close")
         return closeWindow();
-    std::fprintf(stderr, "usage: qv-probe template EXE | dialog | window | box CAPTION | close\n");
+    if (command == "manifest" && argc == 3)
+        return dumpManifest(argv[2]);
+    if (command == "version" && argc == 3)
+        return dumpVersion(argv[2]);
+    if (command == "icon" && argc == 4)
+        return drawIcon(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: qv-probe template EXE | dialog | window | box CAPTION | close | manifest EXE |"
+                         " version EXE | icon EXE OUT\n");
     return 2;
 }

@@ -1,7 +1,8 @@
 // Platform: Windows, the sound device through waveOut.
 // The caller's whole ring is one WAVEHDR marked as the start and end of a loop that repeats
 // 0xFFFFFFFF times, so the device plays it endlessly from one write; the play position is
-// waveOutGetPosition in bytes.
+// waveOutGetPosition in bytes. A position query that fails repeats the last position: no
+// progress, so the ring waits, where 0 would read as a jump of nearly 4 GB.
 // Depends on: winmm.
 #include "platform/platform.h"
 #include "platform/win32/win32_failure.h"
@@ -13,6 +14,7 @@ namespace {
 HWAVEOUT device = nullptr;
 WAVEHDR header{};
 bool headerPrepared = false;
+uint32_t lastPosition = 0; // the last position the device reported for the current ring
 
 void releaseHeader()
 {
@@ -59,6 +61,7 @@ void platformAudioPlayLoop(const void* ring, uint32_t bytes)
         waveOutReset(device);
         releaseHeader();
     }
+    lastPosition = 0;
     header = WAVEHDR{};
     header.lpData = static_cast<LPSTR>(const_cast<void*>(ring));
     header.dwBufferLength = bytes;
@@ -79,11 +82,13 @@ uint32_t platformAudioPosition()
     MMTIME time{};
     time.wType = TIME_BYTES;
     if (waveOutGetPosition(device, &time, sizeof time) != MMSYSERR_NOERROR)
-        return 0;
+        return lastPosition;
     // A driver without byte positions answers in the nearest format it has.
     if (time.wType == TIME_SAMPLES)
-        return time.u.sample * 4;
-    return time.u.cb;
+        lastPosition = time.u.sample * 4;
+    else if (time.wType == TIME_BYTES)
+        lastPosition = time.u.cb;
+    return lastPosition;
 }
 
 void platformAudioReset()
@@ -92,6 +97,7 @@ void platformAudioReset()
         return;
     waveOutReset(device);
     releaseHeader();
+    lastPosition = 0;
 }
 
 void platformAudioClose()

@@ -36,6 +36,11 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wparam, LP
         // Full screen and sound are on by default.
         CheckDlgButton(dialog, idcFullscreen, BST_CHECKED);
         CheckDlgButton(dialog, idcSound, BST_CHECKED);
+        // The program's icon in the taskbar and Alt+Tab while the dialog is up.
+        if (HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(programIconResourceId))) {
+            SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+            SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        }
         break;
     case WM_COMMAND:
         // By control id, whatever the notification: a double click in the list does nothing.

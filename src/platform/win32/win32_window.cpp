@@ -5,15 +5,22 @@
 // chosen size into a framebuffer object, is scaled up or down with its aspect ratio kept
 // and centred between black bars. Without framebuffer objects the window is the chosen
 // size at the screen's top-left corner. Windowed: a window whose client area is the chosen
-// size, centred on the primary screen. The GL context is made on WM_CREATE, inside
+// size, centred on the primary screen, overhanging it evenly where larger (the window's
+// maximum size is raised to it on WM_GETMINMAXINFO). The GL context is made on WM_CREATE, inside
 // CreateWindowEx. Each poll dispatches at most one message; WM_KEYDOWN is a key press,
 // destroying the window (the close box, Alt+F4) is a request to close. Keys pressed with
-// Alt, and F10, are system keys and go to the default window procedure.
+// Alt, and F10, are system keys and go to the default window procedure. A display mode the
+// show switched to is undone as soon as the window is destroyed, before an error box and on
+// exit (win32RestoreDisplayMode), and once more when the window is closed.
 // Depends on: user32, gdi32, opengl32; the scaling is platform/scaler's.
 #include "platform/platform.h"
 #include "platform/scaler/scaler.h"
+#include "platform/win32/win32_failure.h"
+#include "platform/win32/win32_resources.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace {
 const char* const className = "CRAP";
@@ -31,6 +38,11 @@ HDC deviceContext = nullptr;
 HGLRC glContext = nullptr;
 bool contextFailed = false;
 DWORD contextError = 0; // the last error when the context could not be made
+bool displayModeChanged = false;
+// The windowed show's outer size, which the system must allow even where it exceeds the
+// screen; 0 when full screen.
+LONG windowedOuterWidth = 0;
+LONG windowedOuterHeight = 0;
 // What the message just dispatched meant, set by the window procedure.
 PlatformEvent dispatched = PlatformEvent::none;
 
@@ -54,6 +66,13 @@ void* glEntry(const char* name)
 
 // ---- window and context -----------------------------------------------------------------
 
+// Notes the call that failed, with the error it left, for the error box.
+HGLRC contextFailure(const char* call)
+{
+    win32RecordCallFailure(call);
+    return nullptr;
+}
+
 HGLRC createGlContext()
 {
     PIXELFORMATDESCRIPTOR pfd{};
@@ -65,15 +84,23 @@ HGLRC createGlContext()
     pfd.cAlphaBits = 16;
     pfd.cDepthBits = 16;
     pfd.iLayerType = PFD_MAIN_PLANE;
+    // Each call starts from no error, so that the one noted is its own.
+    SetLastError(0);
+    if (!deviceContext)
+        return contextFailure("GetDC");
     const int format = ChoosePixelFormat(deviceContext, &pfd);
     if (!format)
-        return nullptr;
+        return contextFailure("ChoosePixelFormat");
+    SetLastError(0);
     if (!SetPixelFormat(deviceContext, format, &pfd))
-        return nullptr;
+        return contextFailure("SetPixelFormat");
+    SetLastError(0);
     HGLRC context = wglCreateContext(deviceContext);
     if (!context)
-        return nullptr;
+        return contextFailure("wglCreateContext");
+    SetLastError(0);
     if (!wglMakeCurrent(deviceContext, context)) {
+        contextFailure("wglMakeCurrent");
         wglDeleteContext(context);
         return nullptr;
     }
@@ -92,7 +119,19 @@ LRESULT CALLBACK showWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             DestroyWindow(hwnd);
         }
         return 1;
+    case WM_GETMINMAXINFO:
+        if (windowedOuterWidth > 0) {
+            // By default the system keeps a window within about the screen's size, which would
+            // cut a window of the screen's size or larger short at its top and right.
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+            limits->ptMaxSize.x = std::max(limits->ptMaxSize.x, windowedOuterWidth);
+            limits->ptMaxSize.y = std::max(limits->ptMaxSize.y, windowedOuterHeight);
+            limits->ptMaxTrackSize.x = std::max(limits->ptMaxTrackSize.x, windowedOuterWidth);
+            limits->ptMaxTrackSize.y = std::max(limits->ptMaxTrackSize.y, windowedOuterHeight);
+        }
+        return 0;
     case WM_DESTROY:
+        win32RestoreDisplayMode();
         window = nullptr;
         dispatched = PlatformEvent::closeRequested;
         PostQuitMessage(0);
@@ -110,7 +149,7 @@ bool registerClass()
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
     wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hIcon = nullptr;
+    wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(programIconResourceId));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszMenuName = nullptr;
@@ -126,6 +165,8 @@ void fitClientArea(HWND w, int left, int top, int width, int height)
     RECT r{left, top, left + width, top + height};
     AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongA(w, GWL_EXSTYLE)));
+    windowedOuterWidth = r.right - r.left;
+    windowedOuterHeight = r.bottom - r.top;
     SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -148,6 +189,14 @@ bool findExactMode(int width, int height, DEVMODEA* found)
 }
 }
 
+void win32RestoreDisplayMode()
+{
+    if (!displayModeChanged)
+        return;
+    displayModeChanged = false;
+    ChangeDisplaySettingsA(nullptr, 0);
+}
+
 void platformScreenSize(int* width, int* height)
 {
     *width = GetSystemMetrics(SM_CXSCREEN);
@@ -160,6 +209,8 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         return PlatformWindowResult::classFailed;
     HINSTANCE instance = GetModuleHandleA(nullptr);
     contextFailed = false;
+    windowedOuterWidth = 0;
+    windowedOuterHeight = 0;
     pictureWidth = width;
     pictureHeight = height;
     if (fullscreen) {
@@ -169,7 +220,7 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
             DEVMODEA mode;
             if (findExactMode(width, height, &mode)) {
                 // A temporary change, not stored in the system's settings.
-                ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+                displayModeChanged = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
             } else {
                 platformScreenSize(&screenWidth, &screenHeight);
                 const bool differs = screenWidth != width || screenHeight != height;
@@ -187,6 +238,8 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         r.right = r.left + width;
         r.bottom = r.top + height;
         AdjustWindowRectEx(&r, windowedFrameStyle, FALSE, 0);
+        windowedOuterWidth = r.right - r.left;
+        windowedOuterHeight = r.bottom - r.top;
         window = CreateWindowExA(0, className, windowTitle, windowedStyle, r.left, r.top, r.right - r.left,
                                  r.bottom - r.top, nullptr, nullptr, instance, nullptr);
         if (window)
@@ -242,5 +295,6 @@ void platformCloseWindow()
         wglDeleteContext(current);
     glContext = nullptr;
     // Back to the mode stored in the system's settings, windowed or not.
+    displayModeChanged = false;
     ChangeDisplaySettingsA(nullptr, 0);
 }

@@ -1,4 +1,5 @@
-// qorvelint-assetgen-pictures OUTDIR: writes the show's ten pictures (nine files) as GIF89a.
+// qorvelint-assetgen-pictures OUTDIR: writes the show's ten pictures (nine files) as GIF89a,
+// and the Windows executables' icon (qorvelint.ico) drawn like one of them.
 // Everything is computed from fixed numbers and the DejaVu typefaces, so every run writes
 // the same bytes.
 #include "gif_writer.h"
@@ -336,6 +337,98 @@ void makeFlakes(const std::string& dir)
     save(dir, "flakes.gif", size, size, 2, {0, 0, 0, 255, 255, 255}, indices);
 }
 
+// The program's icon for Windows: the first flake of slot 120 (the six-pointed star) as a
+// white outline over a dim fill on black, at 16, 32, 48 and 256 pixels, each image a 32-bit
+// bitmap with its all-opaque mask, in one .ico file.
+std::vector<uint8_t> iconImage(int size)
+{
+    const double centre = size / 2.0;
+    const double outer = size * 27.0 / 64.0;
+    const double halfWidth = std::max(0.7, size * 1.4 / 64.0);
+    std::vector<double> vx;
+    std::vector<double> vy;
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * 3.14159265358979 / 6;
+        const double r = (i % 2 == 0) ? outer : outer * 0.45;
+        vx.push_back(centre + r * std::sin(a));
+        vy.push_back(centre - r * std::cos(a));
+    }
+    // 4 x 4 samples a pixel: white on the outline, grey inside, black outside.
+    auto sample = [&](double px, double py) {
+        bool inside = false;
+        double best = 1e9;
+        for (size_t i = 0, j = vx.size() - 1; i < vx.size(); j = i++) {
+            if ((vy[i] > py) != (vy[j] > py) && px < vx[i] + (py - vy[i]) * (vx[j] - vx[i]) / (vy[j] - vy[i]))
+                inside = !inside;
+            const double ex = vx[j] - vx[i];
+            const double ey = vy[j] - vy[i];
+            const double t = std::clamp(((px - vx[i]) * ex + (py - vy[i]) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+            const double dx = px - (vx[i] + t * ex);
+            const double dy = py - (vy[i] + t * ey);
+            best = std::min(best, dx * dx + dy * dy);
+        }
+        return best < halfWidth * halfWidth ? 1.0 : inside ? 0.3 : 0.0;
+    };
+    const int rowMask = (size + 31) / 32 * 4;
+    std::vector<uint8_t> out;
+    auto put32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            out.push_back(uint8_t(v >> (8 * k)));
+    };
+    // BITMAPINFOHEADER: the height counts the colour rows and the mask's.
+    put32(40);
+    put32(uint32_t(size));
+    put32(uint32_t(size * 2));
+    put32(1 | (32 << 16));
+    put32(0);
+    put32(uint32_t(size * size * 4 + rowMask * size));
+    for (int k = 0; k < 4; ++k)
+        put32(0);
+    for (int y = size - 1; y >= 0; --y) // bottom row first
+        for (int x = 0; x < size; ++x) {
+            double sum = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    sum += sample(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+            const auto v = uint8_t(std::lround(sum / 16 * 255));
+            out.insert(out.end(), {v, v, v, 255});
+        }
+    out.resize(out.size() + size_t(rowMask) * size, 0); // the mask: every pixel opaque
+    return out;
+}
+
+void makeIcon(const std::string& dir)
+{
+    const int sizes[] = {16, 32, 48, 256};
+    std::vector<std::vector<uint8_t>> images;
+    for (int size : sizes)
+        images.push_back(iconImage(size));
+    std::vector<uint8_t> ico = {0, 0, 1, 0, uint8_t(images.size()), 0};
+    auto put = [&](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            ico.push_back(uint8_t(v >> (8 * k)));
+    };
+    uint32_t offset = uint32_t(6 + 16 * images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        put(sizes[i] & 0xFF, 1); // 256 is written as 0
+        put(sizes[i] & 0xFF, 1);
+        put(0, 2);  // no palette
+        put(1, 2);  // planes
+        put(32, 2); // bits a pixel
+        put(uint32_t(images[i].size()), 4);
+        put(offset, 4);
+        offset += uint32_t(images[i].size());
+    }
+    for (const auto& image : images)
+        ico.insert(ico.end(), image.begin(), image.end());
+    const std::string path = dir + "/qorvelint.ico";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(ico.data(), 1, ico.size(), f) != ico.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
 // Slot 112: the logo, white on black in two colours: the title and a second line.
 void makeLogo(const std::string& dir)
 {
@@ -381,6 +474,7 @@ int main(int argc, char** argv)
     makeRings(dir);
     makeFlakes(dir);
     makeTitle(dir, "title2.gif", "IN REALTIME", 36);
+    makeIcon(dir);
     FT_Done_FreeType(freetype);
     return 0;
 }
