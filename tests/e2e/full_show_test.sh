@@ -46,7 +46,7 @@ for _ in $(seq 1 3000); do
   kill -0 $pid 2>/dev/null || fail "the show ended before any sound reached the device"
   sleep 0.02
 done
-[ -n "$start" ] || fail "no sound reached the device within a minute"
+[ -n "$start" ] || fail "no sound reached the device"
 
 # shot T: the window recorded by ffmpeg for 1.2 s around show time T, as many frames as it can
 # grab (full-show-T-NN.png). ffmpeg takes about 0.4 s to start recording: it starts 1 s early.
