@@ -89,8 +89,9 @@ echo "sound: $played bytes ($((played / bytes_per_second)) s) from the first sou
 
 # The pictures, compared at 16 x 12 (area averages): what the real-time run cannot reproduce
 # (a moving edge a few pixels off, trails of fewer frames) averages out, what a scene draws
-# does not. The best screenshot of each burst must be at least $min_psnr dB from its own golden
-# frame, and closer to it by $margin dB than to black or to the golden frame of any other moment.
+# does not. The best frame of each recording must reach a PSNR of $min_psnr dB against its
+# moment's golden frame, and be nearer to it by $margin dB than to black or to the golden frame
+# of any other moment. (Measured: 23 to 44 dB against its own, at most 18.7 dB against another.)
 small() { convert "$1" -alpha off -resize '16x12!' "$2"; }
 psnr() { local p; p=$(compare -metric PSNR "$1" "$2" null: 2>&1 || true); [ "$p" = inf ] && p=99; echo "$p"; }
 convert -size 16x12 xc:black "$OUT/full-show-small-black.png"
@@ -110,7 +111,7 @@ for m in "${moments[@]}"; do
       cp "$OUT/full-show-small-shot.png" "$OUT/full-show-small-best.png"
     fi
   done
-  [ -n "$best" ] || fail "no screenshot around $m s"
+  [ -n "$best" ] || fail "no frame recorded around $m s"
   nearest="" nearest_p=""
   for other in "$OUT"/full-show-small-black.png "$OUT"/full-show-small-golden-*.png; do
     [ "$other" = "$own" ] && continue
