@@ -91,7 +91,8 @@ echo "sound: $played bytes ($((played / bytes_per_second)) s) from the first sou
 # (a moving edge a few pixels off, trails of fewer frames) averages out, what a scene draws
 # does not. The best frame of each recording must reach a PSNR of $min_psnr dB against its
 # moment's golden frame, and be nearer to it by $margin dB than to black or to the golden frame
-# of any other moment. (Measured: 23 to 44 dB against its own, at most 18.7 dB against another.)
+# of any other moment. (Measured on a loaded machine: 23 to 48 dB against its own, at most
+# 19 dB against another.)
 small() { convert "$1" -alpha off -resize '16x12!' "$2"; }
 psnr() { local p; p=$(compare -metric PSNR "$1" "$2" null: 2>&1 || true); [ "$p" = inf ] && p=99; echo "$p"; }
 convert -size 16x12 xc:black "$OUT/full-show-small-black.png"
