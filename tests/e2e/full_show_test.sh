@@ -55,7 +55,7 @@ shot() {
   delay=$(awk -v s="$start" -v n="$(now)" -v t="$t" 'BEGIN { d = s + t - 1.0 - n; print (d > 0 ? d : 0) }')
   sleep "$delay"
   kill -0 $pid 2>/dev/null || return 0
-  ffmpeg -nostdin -loglevel error -f x11grab -framerate 15 -video_size 320x240 -i "$DISPLAY+$wx,$wy" -t 1.2 \
+  ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -framerate 15 -video_size 320x240 -i "$DISPLAY+$wx,$wy" -t 1.2 \
     "$OUT/full-show-$t-%02d.png" || true
 }
 # Inside the mirror floor, the crystal trio, the cube lattice, the tunnel with the sphere, the
@@ -92,7 +92,7 @@ echo "sound: $played bytes ($((played / bytes_per_second)) s) from the first sou
 # does not. The best frame of each recording must reach a PSNR of $min_psnr dB against its
 # moment's golden frame, and be nearer to it by $margin dB than to black or to the golden frame
 # of any other moment. (Measured on a loaded machine: 23 to 48 dB against its own, at most
-# 19 dB against another.)
+# 20 dB against another.)
 small() { convert "$1" -alpha off -resize '16x12!' "$2"; }
 psnr() { local p; p=$(compare -metric PSNR "$1" "$2" null: 2>&1 || true); [ "$p" = inf ] && p=99; echo "$p"; }
 convert -size 16x12 xc:black "$OUT/full-show-small-black.png"
