@@ -1,6 +1,7 @@
 // The embedded song: the generator reproduces it exactly, its layout is what the player and
 // the show expect, and an outside player (libxmp) reads and renders it with the loudness and
 // the section changes the show's schedule asks for.
+#include "cues/cues.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -313,7 +314,8 @@ TEST(SongFile, SamplesAndEnvelopes)
 TEST(SongFile, SectionsFollowTheSchedule)
 {
     const int noise = 9, effects = 12;
-    for (double cut : {14.0, 29.0, 42.0, 58.0, 79.0, 85.0, 100.0, 114.0, 124.0}) {
+    ASSERT_EQ(std::size(cues::cuts), 9u);
+    for (const double cut : cues::cuts) {
         const int row = rowAt(cut);
         EXPECT_LE(std::fabs(row - cut * 19.2), 0.5);
         EXPECT_EQ(cell(row, effects).instrument, noise) << "no crash at " << cut << " s";
@@ -333,7 +335,7 @@ TEST(SongFile, SectionsFollowTheSchedule)
         EXPECT_GE(started, 3) << "too little starts at " << cut << " s";
     }
     const int stab = 10;
-    for (double hit : {5.0, 9.0, 13.0})
+    for (const double hit : cues::glimpses)
         EXPECT_EQ(cell(rowAt(hit), 11).instrument, stab) << hit;
 }
 

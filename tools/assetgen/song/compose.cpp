@@ -1,10 +1,11 @@
 // The piece: A minor, 144 BPM (8 rows a beat, 32 a bar), composed as one stream of rows that
-// follows the show's cuts; every section starts on the row nearest its cut and restarts the bar
-// grid there. The stream is cut into 64-row patterns played in order.
+// follows the show's cuts (cues/cues.h); every section starts on the row nearest its cut and
+// restarts the bar grid there. The stream is cut into 64-row patterns played in order.
 #include <algorithm>
 #include <sstream>
 #include <string_view>
 
+#include "cues/cues.h"
 #include "song.h"
 
 namespace songgen {
@@ -341,8 +342,9 @@ void fill(Score& s, const Section& sec, int rows = 16)
 // numbers (2, 6, 10 s), hits on the scene glimpses (5, 9, 13 s), then a build on the drop's grid.
 void intro(Score& s, const Section& sec)
 {
-    const int three = rowAt(20), two = rowAt(60), one = rowAt(100);
-    const int hits[3] = {rowAt(50), rowAt(90), rowAt(130)};
+    const int three = rowAt(10 * cues::countdown[0]), two = rowAt(10 * cues::countdown[1]),
+              one = rowAt(10 * cues::countdown[2]);
+    const int hits[3] = {rowAt(10 * cues::glimpses[0]), rowAt(10 * cues::glimpses[1]), rowAt(10 * cues::glimpses[2])};
     const int drop = sec.end;
 
     // Pad: A minor out of silence, F at "2...", G at "1...".
@@ -563,8 +565,10 @@ void ending(Score& s, const Section& sec)
 
 std::vector<int> sectionStarts()
 {
-    return {0,          rowAt(140), rowAt(290),  rowAt(420),  rowAt(580),
-            rowAt(790), rowAt(850), rowAt(1000), rowAt(1140), rowAt(1240)};
+    std::vector<int> starts = {0};
+    for (int cut : cues::cuts)
+        starts.push_back(rowAt(10 * cut));
+    return starts;
 }
 
 std::vector<Cell> composeRows(const std::vector<InstrumentDef>& instruments)
