@@ -99,7 +99,8 @@ async function launch({ width = 1024, height = 768 } = {}) {
         clearTimeout(timer);
         fs.rmSync(profile, { recursive: true, force: true });
     }
-    return { page, close, stderr: () => stderr };
+    // send(method, params) without a session: the browser's own commands (Target.*).
+    return { page, close, send, stderr: () => stderr };
 }
 
 module.exports = { launch, findChromium };

@@ -135,8 +135,28 @@ async function dialogAndShow(url) {
     await browser.close();
 }
 
+// The data chunk of a WAV file.
+function wavData(file) {
+    const wav = fs.readFileSync(file);
+    let at = 12;
+    while (at + 8 <= wav.length) {
+        const id = wav.toString('latin1', at, at + 4), len = wav.readUInt32LE(at + 4);
+        if (id === 'data') return wav.subarray(at + 8, at + 8 + len);
+        at += 8 + len + (len & 1);
+    }
+    return null;
+}
+
+async function readTap(page) {
+    const tapBase64 = await page.eval(`(() => {
+        const b = new Uint8Array(QV.audioTap.buffer); let s = '';
+        for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        return btoa(s); })()`);
+    return Buffer.from(tapBase64, 'base64');
+}
+
 // The sound at the show's own pace (a frame each time the browser draws), small and
-// silent on the picture side so that nothing holds up the streaming turns.
+// small on the picture side.
 async function sound(url, wavFile) {
     const browser = await launch();
     const page = browser.page;
@@ -146,19 +166,8 @@ async function sound(url, wavFile) {
         await press(page, 'Enter');
         // The first 10 seconds the device was handed, against the song rendered offline.
         await page.waitFor('QV.audioTap !== null', 60000, 'the first 10 s of sound');
-        const late = await page.eval('JSON.stringify([QV.audioLate, Math.round(QV.audioLongestGap)])');
-        const tapBase64 = await page.eval(`(() => {
-            const b = new Uint8Array(QV.audioTap.buffer); let s = '';
-            for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
-            return btoa(s); })()`);
-        const tap = Buffer.from(tapBase64, 'base64');
-        const wav = fs.readFileSync(wavFile);
-        let at = 12, data = null;
-        while (at + 8 <= wav.length) {
-            const id = wav.toString('latin1', at, at + 4), len = wav.readUInt32LE(at + 4);
-            if (id === 'data') { data = wav.subarray(at + 8, at + 8 + len); break; }
-            at += 8 + len + (len & 1);
-        }
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
         fs.writeFileSync(path.join(framesDir, 'sound-10s.raw'), tap);
         const frames = 10 * 44100;
         let firstDiff = -1;
@@ -169,11 +178,96 @@ async function sound(url, wavFile) {
             firstDiff < 0 ? `${frames} frames` : `first difference at sample ${firstDiff} (frame ${firstDiff >> 1}): ` +
             `${tap.readInt16LE(firstDiff * 2)} vs ${data.readInt16LE(firstDiff * 2)}`);
 
-        console.log(`     (late refreshes, longest gap between streaming turns in ms: ${late})`);
         await press(page, 'a');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
     } catch (e) {
         check('sound run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// The music follows the wall clock, as the show's clock does, whatever the main thread
+// does: with the main thread blocked for 3 s at 12 s and the tab hidden for 10 s at 18 s
+// (a second page brought to the front), every sample handed to Web Audio up to 36 s equals
+// qorvelint-xm's rendering at the same moment (no old sound played again, none skipped),
+// and afterwards the frames handed out still match the time since the song started within
+// one block (20 ms): the music is where the show's clock is.
+async function soundThroughStalls(url, wavFile) {
+    const browser = await launch();
+    const page = browser.page;
+    const tapSeconds = 36, block = 884; // a block: 20 ms at 44,100 Hz, rounded up to 4 frames
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=${tapSeconds}` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
+        // Seconds since the song was started, and how far the music handed out trails that:
+        // by the worklet's start and the messages' delay, the same always. Web Audio asks
+        // for sound in bursts of a few quanta, so the figure is the median of 31 readings
+        // over about a second.
+        const lag = async () => {
+            const [elapsed, lags] = JSON.parse(await page.eval(`new Promise((resolve) => {
+                const lags = [];
+                const read = () => {
+                    const elapsed = (performance.now() - QV.audioStartedAt) / 1000;
+                    lags.push(elapsed - QV.audioFramesHanded / 44100);
+                    if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags]));
+                };
+                read(); })`));
+            lags.sort((a, b) => a - b);
+            return { elapsed, lag: lags[15] };
+        };
+        const waitUntil = async (seconds) => {
+            for (;;) {
+                const { elapsed } = await lag();
+                if (elapsed >= seconds) return;
+                await new Promise((r) => setTimeout(r, Math.min(500, (seconds - elapsed) * 1000)));
+            }
+        };
+        await waitUntil(6);
+        const before = await lag();
+
+        await waitUntil(12);
+        await page.eval('(() => { const t = performance.now(); while (performance.now() - t < 3000) {} return true; })()');
+        await new Promise((r) => setTimeout(r, 1000));
+        const afterBlock = await lag();
+
+        await waitUntil(18);
+        const other = await browser.send('Target.createTarget', { url: 'about:blank' });
+        await browser.send('Target.activateTarget', { targetId: other.targetId });
+        await new Promise((r) => setTimeout(r, 300));
+        const hidden = await page.eval('document.visibilityState');
+        const framesBefore = await page.eval('QV.framesPresented');
+        await new Promise((r) => setTimeout(r, 10000));
+        const framesHidden = (await page.eval('QV.framesPresented')) - framesBefore;
+        await browser.send('Target.closeTarget', { targetId: other.targetId });
+        await page.send('Page.bringToFront');
+        await page.waitFor(`document.visibilityState === 'visible'`, 5000, 'the page visible again');
+        await new Promise((r) => setTimeout(r, 1000));
+        const afterHidden = await lag();
+        check('the hidden tab: a second page in front hides it and stops its frames',
+            hidden === 'hidden' && framesHidden < 5, `${hidden}, ${framesHidden} frames in 10 s`);
+
+        await page.waitFor('QV.audioTap !== null', 30000, `the first ${tapSeconds} s of sound`);
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
+        const frames = tapSeconds * 44100;
+        let firstDiff = -1;
+        for (let i = 0; i < frames * 2 && firstDiff < 0; ++i)
+            if (!data || i * 2 + 2 > data.length || tap.readInt16LE(i * 2) !== data.readInt16LE(i * 2)) firstDiff = i;
+        check(`sound handed to Web Audio for ${tapSeconds} s through a 3 s block and a 10 s hidden tab equals qorvelint-xm --wav`,
+            tap.length === frames * 4 && firstDiff < 0,
+            firstDiff < 0 ? `${frames} frames` : `first difference at ${(firstDiff / 2 / 44100).toFixed(3)} s`);
+        const ms = (x) => (x * 1000).toFixed(1);
+        check('after the block and the hidden tab the music is where the clock is (within one block)',
+            Math.abs(afterBlock.lag - before.lag) * 44100 <= block && Math.abs(afterHidden.lag - before.lag) * 44100 <= block,
+            `music behind the clock by ${ms(before.lag)} ms before, ${ms(afterBlock.lag)} ms after the block, ` +
+            `${ms(afterHidden.lag)} ms after the hidden tab`);
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('sound-through-stalls run', false, e.message);
         console.log(page.consoleMessages.slice(-10).join('\n'));
     }
     await browser.close();
@@ -191,8 +285,8 @@ async function windowedSilent(url) {
         await page.waitFor(`QV.framesPresented > 10`, 30000, 'frames of the show');
         const s = JSON.parse(await page.eval(`JSON.stringify({
             w: document.getElementById('qv-canvas').width, h: document.getElementById('qv-canvas').height,
-            fullscreen: !!document.fullscreenElement, position: QV.audioPosition() })`));
-        check('640 x 480 in a window, silent', s.w === 640 && s.h === 480 && !s.fullscreen && s.position === 0,
+            fullscreen: !!document.fullscreenElement, soundFrames: QV.audioFramesHanded })`));
+        check('640 x 480 in a window, silent', s.w === 640 && s.h === 480 && !s.fullscreen && s.soundFrames === 0,
             JSON.stringify(s));
         await press(page, 'Escape');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after Escape');
@@ -257,16 +351,17 @@ async function main() {
         console.log(`web: no web build in ${webDir}`);
         return 1;
     }
-    const wavFile = path.join(webDir, 'test-song-10s.wav');
-    execFileSync(path.join(binDir, 'qorvelint-xm'), [path.join(root, 'assets', 'song.xm'), '--wav', wavFile, '--seconds', '11'],
+    const wavFile = path.join(webDir, 'test-song-40s.wav');
+    execFileSync(path.join(binDir, 'qorvelint-xm'), [path.join(root, 'assets', 'song.xm'), '--wav', wavFile, '--seconds', '40'],
         { stdio: 'ignore' });
+    fs.mkdirSync(framesDir, { recursive: true });
     const { server, url } = await startServer();
     try {
-        await dialogAndShow(url);
-        await sound(url, wavFile);
-        await windowedSilent(url);
-        await cancelled(url);
-        await noSoundCard(url);
+        // QV_WEB_TESTS=name,name runs only those (while working on one of them).
+        const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
+        const runs = { dialogAndShow, sound, soundThroughStalls, windowedSilent, cancelled, noSoundCard };
+        for (const [name, run] of Object.entries(runs))
+            if (!only.length || only.includes(name)) await run(url, wavFile);
     } finally {
         server.kill();
     }
