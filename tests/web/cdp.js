@@ -13,7 +13,8 @@ function findChromium() {
     return null;
 }
 
-async function launch({ width = 1024, height = 768 } = {}) {
+// args: more switches for chromium (e.g. --disable-webgl).
+async function launch({ width = 1024, height = 768, args: extra = [] } = {}) {
     const exe = findChromium();
     if (!exe) throw new Error('no chromium');
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
@@ -23,7 +24,7 @@ async function launch({ width = 1024, height = 768 } = {}) {
         '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
         '--disable-backgrounding-occluded-windows', '--autoplay-policy=user-gesture-required',
         `--user-data-dir=${profile}`, `--window-size=${width},${height}`, '--force-device-scale-factor=1',
-        '--remote-debugging-pipe', 'about:blank',
+        '--remote-debugging-pipe', ...extra, 'about:blank',
     ];
     const proc = spawn(exe, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     let stderr = '';

@@ -30,8 +30,9 @@ function check(name, ok, detail) {
     console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 
-function startServer() {
-    const server = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), webDir, '--port', '0'],
+// Serves the build on 127.0.0.1, or on another of this machine's own addresses.
+function startServer(host = '127.0.0.1') {
+    const server = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), webDir, '--port', '0', '--host', host],
         { stdio: ['ignore', 'pipe', 'inherit'] });
     return new Promise((resolve, reject) => {
         server.stdout.once('data', (d) => resolve({ server, url: String(d).trim() }));
@@ -307,6 +308,7 @@ async function cancelled(url) {
         await press(page, 'Escape');
         await page.waitFor(`QV.state === 'cancelled'`, 10000, 'the cancel');
         await new Promise((r) => setTimeout(r, 300));
+        await page.waitFor(`!document.getElementById('qv-canvas')`, 5000, 'the canvas gone');
         const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
             dialog: !!document.getElementById('qv-dialog'), line: document.getElementById('qv-status').textContent })`));
         check('Escape cancels the form: no show', !s.canvas && !s.dialog && s.line === 'Cancelled: no show.', JSON.stringify(s));
@@ -331,6 +333,7 @@ async function noSoundCard(url) {
         await press(page, 'Enter'); // the box's OK has the focus
         await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
         await new Promise((r) => setTimeout(r, 300));
+        await page.waitFor(`!document.getElementById('qv-canvas')`, 5000, 'the canvas gone');
         const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
             line: document.getElementById('qv-status').textContent })`));
         check('no Web Audio: the sound card error, then the page says the show stopped',
@@ -338,6 +341,114 @@ async function noSoundCard(url) {
             !s.canvas && s.line === 'The show stopped on an error.', JSON.stringify({ box, ...s }));
     } catch (e) {
         check('no-sound-card run', false, e.message);
+    }
+    await browser.close();
+}
+
+// Where the error box is and whether a person sees it: inside the view, on top at its
+// centre (in full screen only the stage and what is in it can be seen).
+const readErrorBox = `(() => {
+    const b = document.querySelector('.qv-error');
+    if (!b) return null;
+    const r = b.getBoundingClientRect();
+    const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return JSON.stringify({ text: b.innerText, fullscreen: !!document.fullscreenElement,
+        inView: r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
+        onTop: !!at && b.contains(at) });
+})()`;
+
+// The error box of a full-screen run: waits for full screen to have begun, then for the
+// box; keeps a screenshot to look at; checks that the box is seen with the texts wanted.
+async function fullScreenError(page, name, textPattern, extra) {
+    await page.waitFor(`document.querySelector('.qv-error') !== null && document.fullscreenElement !== null`, 30000,
+        'the error box in full screen');
+    await new Promise((r) => setTimeout(r, 300));
+    const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+    fs.writeFileSync(path.join(framesDir, `error-${name}.png`), Buffer.from(shot.data, 'base64'));
+    const box = JSON.parse(await page.eval(readErrorBox));
+    check(`${name}: the message is seen in full screen`,
+        box.fullscreen && box.inView && box.onTop && textPattern.test(box.text) && (!extra || extra(box)),
+        JSON.stringify(box));
+    await press(page, 'Enter'); // the box's OK has the focus
+    await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
+}
+
+// No WebGL, with the form's defaults (full screen and sound): the show's context message
+// and what to do, in front.
+async function noWebGL(url) {
+    const browser = await launch({ args: ['--disable-webgl'] });
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await fullScreenError(page, 'no WebGL',
+            /^ERROR\s+error 0 \(lasterror\)\s+Failed to Create OpenGL Rendering Context\.\s+This browser gives the page no WebGL\.\s+Turn on WebGL .* in the browser's settings, or open the page in another browser\./);
+    } catch (e) {
+        check('no-WebGL run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// Served on this machine's own non-loopback address the page is not a secure one: no
+// audio worklet, so sound on stops with the sound card's message, in front.
+async function insecurePage() {
+    const address = Object.values(require('os').networkInterfaces()).flat()
+        .find((i) => i && i.family === 'IPv4' && !i.internal);
+    if (!address) {
+        console.log('     (no non-loopback address on this machine: the insecure page is not tried)');
+        return;
+    }
+    const { server, url } = await startServer(address.address);
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await fullScreenError(page, 'insecure page',
+            /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\.\s+Web Audio worklets need a secure page/);
+    } catch (e) {
+        check('insecure-page run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+    server.kill();
+}
+
+// The WebGL context lost at 20 s (and given back 50 ms later): the show ends at once
+// with a message in front, the music stops with it.
+async function contextLost(url) {
+    const browser = await launch();
+    const page = browser.page;
+    const grab = 7 + 20 * 60;
+    try {
+        await page.send('Page.navigate', { url: `${url}?clock=60&size=320x240&yield=fast&grab=${grab}&skip=7` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await page.waitFor(`QV.grabs[${grab}] !== undefined`, 120000, 'the show at 20 s');
+        await page.eval(`(() => {
+            const lose = document.getElementById('qv-canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+            lose.loseContext();
+            setTimeout(() => lose.restoreContext(), 50);
+            window.qvLostAt = performance.now();
+            return true; })()`);
+        await page.waitFor(`document.querySelector('.qv-error') !== null`, 1000, 'the message within a second');
+        const delay = await page.eval('performance.now() - window.qvLostAt');
+        await fullScreenError(page, 'context lost',
+            /^ERROR\s+error 0 \(lasterror\)\s+Lost the OpenGL Rendering Context\.[^]*Reload the page/);
+        await page.waitFor(`!document.getElementById('qv-canvas')`, 5000, 'the canvas gone');
+        const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
+            line: document.getElementById('qv-status').textContent, frames: QV.audioFramesHanded })`));
+        await new Promise((r) => setTimeout(r, 300));
+        const later = await page.eval('QV.audioFramesHanded');
+        check('context lost: the message within a second, then the show and its music end',
+            delay < 1000 && !s.canvas && s.line === 'The show stopped on an error.' && later === s.frames,
+            `${delay.toFixed(0)} ms, ${JSON.stringify(s)}, frames handed 300 ms later ${later}`);
+    } catch (e) {
+        check('context-lost run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
     }
     await browser.close();
 }
@@ -359,7 +470,8 @@ async function main() {
     try {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
-        const runs = { dialogAndShow, sound, soundThroughStalls, windowedSilent, cancelled, noSoundCard };
+        const runs = { dialogAndShow, sound, soundThroughStalls, windowedSilent, cancelled, noSoundCard, noWebGL,
+            insecurePage, contextLost };
         for (const [name, run] of Object.entries(runs))
             if (!only.length || only.includes(name)) await run(url, wavFile);
     } finally {

@@ -47,6 +47,7 @@ var QV = (function () {
         grabs: {},
         audioTap: null,     // Int16Array of the first seconds handed to Web Audio
         lastError: '',      // the browser's reason for the failure just reported
+        contextLost: false, // the canvas's WebGL context has been lost
     };
 
     function $(id) { return document.getElementById(id); }
@@ -217,6 +218,10 @@ var QV = (function () {
         canvas.className = 'qv-canvas';
         canvas.style.setProperty('--qv-width', width + 'px');
         canvas.style.setProperty('--qv-height', height + 'px');
+        // A lost WebGL context (a graphics driver reset, too many pages using WebGL) ends
+        // the show at its next frame with a message (web_platform.cpp).
+        qv.contextLost = false;
+        canvas.addEventListener('webglcontextlost', function () { qv.contextLost = true; });
         $('qv-stage').appendChild(canvas);
         $('qv-stage').classList.add('qv-running');
         window.addEventListener('keydown', onKeyDown, true);
@@ -297,9 +302,23 @@ var QV = (function () {
         box.appendChild(title);
         box.appendChild(body);
         box.appendChild(ok);
-        document.body.appendChild(box);
+        boxHost().appendChild(box);
         ok.focus();
     };
+
+    // Full screen shows only the stage: a box anywhere else in the page would be hidden
+    // behind it. The box goes where it can be seen, and moves when full screen begins or
+    // ends (the request made at "Oki" may be granted only after the box has appeared).
+    function boxHost() { return document.fullscreenElement || document.body; }
+    document.addEventListener('fullscreenchange', function () {
+        var host = boxHost();
+        document.querySelectorAll('.qv-error').forEach(function (box) {
+            if (box.parentNode === host) return;
+            var focused = box.contains(document.activeElement);
+            host.appendChild(box);
+            if (focused || document.activeElement === document.body) box.querySelector('button').focus();
+        });
+    });
 
     // ---- sound ---------------------------------------------------------------------------
     // The music is rendered on the audio thread: the worklet runs the player's own small

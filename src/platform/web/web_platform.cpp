@@ -60,6 +60,8 @@ EM_JS(void, qvYieldFrame, (int frameNumber), {
     return Asyncify.handleSleep(function(wakeUp) { QV.yieldFrame(frameNumber, wakeUp); });
 });
 EM_JS(int, qvTakeEvent, (), { return QV.takeEvent(); });
+EM_JS(int, qvContextLost, (), { return QV.contextLost ? 1 : 0; });
+EM_JS(void, qvExiting, (int code), { QV.onExit(code); });
 EM_JS(void, qvSetLastError, (const char* text), { QV.lastError = UTF8ToString(text); });
 EM_JS(void, qvLastErrorText, (char* out, int size), { stringToUTF8(QV.lastError || "", out, size); });
 EM_JS(void, qvErrorBox, (const char* caption, const char* text), {
@@ -169,7 +171,13 @@ const char* platformLastErrorText()
 
 void platformErrorBox(const char* caption, const char* text) { qvErrorBox(caption, text); }
 
-void platformExit(int code) { std::exit(code); }
+// The page is told first: emscripten calls its exit handler only when nothing keeps the
+// runtime alive, which an exit from inside a resumed wait (the lost-context box) may not be.
+void platformExit(int code)
+{
+    qvExiting(code);
+    std::exit(code);
+}
 
 // ---- settings dialog ----------------------------------------------------------------------
 
@@ -217,7 +225,9 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
     attributes.majorVersion = 1;
     glContext = emscripten_webgl_create_context("#qv-canvas", &attributes);
     if (glContext <= 0 || emscripten_webgl_make_context_current(glContext) != EMSCRIPTEN_RESULT_SUCCESS) {
-        qvSetLastError("This browser gives the page no WebGL.");
+        qvSetLastError("This browser gives the page no WebGL.\n"
+                       "Turn on WebGL (hardware acceleration) in the browser's settings, or open the "
+                       "page in another browser.");
         return PlatformWindowResult::contextFailed;
     }
     if (!gl11Init()) {
@@ -248,6 +258,16 @@ void platformSwapBuffers()
     // The streaming fiber's turn, then the browser's: it shows the frame and runs events.
     runStreamingTurn();
     qvYieldFrame(static_cast<int>(framesPresented));
+    if (qvContextLost()) {
+        // Every texture, list and buffer went with the context, and the show builds them
+        // only while it loads: it ends here, saying why, as other fatal errors do.
+        platformErrorBox("ERROR", "error 0 (lasterror)\n"
+                                  "Lost the OpenGL Rendering Context.\n"
+                                  "The browser took the page's WebGL away (the graphics driver was reset, "
+                                  "or too many pages use WebGL).\n"
+                                  "Reload the page to see the show again.\n");
+        platformExit(1);
+    }
 }
 
 PlatformEvent platformPollEvent()
