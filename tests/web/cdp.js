@@ -98,7 +98,8 @@ async function launch({ width = 1024, height = 768, args: extra = [] } = {}) {
         const timer = setTimeout(() => proc.kill('SIGKILL'), 5000);
         await exited;
         clearTimeout(timer);
-        fs.rmSync(profile, { recursive: true, force: true });
+        // Chromium's helpers may still be writing to the profile for a moment.
+        try { fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } catch (e) { /* left in the temp folder */ }
     }
     // send(method, params) without a session: the browser's own commands (Target.*).
     return { page, close, send, stderr: () => stderr };

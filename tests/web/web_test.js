@@ -453,6 +453,117 @@ async function contextLost(url) {
     await browser.close();
 }
 
+// A picture made smaller by averaging each f x f square of pixels.
+function shrink(picture, f) {
+    const width = Math.floor(picture.width / f), height = Math.floor(picture.height / f);
+    const rgba = new Uint8Array(width * height * 4);
+    for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x)
+            for (let c = 0; c < 4; ++c) {
+                let sum = 0;
+                for (let dy = 0; dy < f; ++dy)
+                    for (let dx = 0; dx < f; ++dx) sum += picture.rgba[((y * f + dy) * picture.width + x * f + dx) * 4 + c];
+                rgba[(y * width + x) * 4 + c] = Math.round(sum / (f * f));
+            }
+    return { width, height, rgba };
+}
+
+// The smallest box holding every pixel brighter than a dim grey.
+function litBox(picture) {
+    let left = Infinity, top = Infinity, right = -1, bottom = -1;
+    for (let y = 0; y < picture.height; ++y)
+        for (let x = 0; x < picture.width; ++x) {
+            const i = (y * picture.width + x) * 4;
+            if (picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 3 * 40) {
+                left = Math.min(left, x); right = Math.max(right, x);
+                top = Math.min(top, y); bottom = Math.max(bottom, y);
+            }
+        }
+    return { left, top, right: right + 1, bottom: bottom + 1 };
+}
+
+// Views of other sizes (CDP's device metrics): the form usable on a phone-sized view
+// (every control reachable, "Oki" in sight from the start), and an 800 x 600 window shown
+// whole and undistorted in a smaller view, the show drawn into all of it; on a screen of
+// density 2, a 320 x 240 picture drawn into a 640 x 480 buffer that, halved, is the
+// golden frame.
+async function viewSizes(url) {
+    const grab = 7 + 20 * 60;
+    const cases = [
+        { view: [500, 93], form: true },
+        { view: [360, 640], form: true },
+        { view: [400, 300], window: [800, 600] },
+        { view: [360, 640], window: [800, 600] },
+        { view: [1024, 768], density: 2, size: [320, 240] },
+    ];
+    for (const c of cases) {
+        const name = `${c.view[0]} x ${c.view[1]} view` + (c.density ? `, density ${c.density}` : '');
+        const browser = await launch();
+        const page = browser.page;
+        try {
+            await page.send('Emulation.setDeviceMetricsOverride',
+                { width: c.view[0], height: c.view[1], deviceScaleFactor: c.density || 1, mobile: false });
+            const size = c.size ? `&size=${c.size[0]}x${c.size[1]}` : '';
+            await page.send('Page.navigate', { url: `${url}?clock=60&yield=fast&grab=${grab}&skip=7${size}` });
+            await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+            if (c.form) {
+                const seen = JSON.parse(await page.eval(`(() => {
+                    // In sight: as much of it as the view can hold (a list taller than the
+                    // view scrolls its own entries).
+                    const inView = (e) => { const r = e.getBoundingClientRect();
+                        const w = Math.min(r.right, innerWidth) - Math.max(r.left, 0);
+                        const h = Math.min(r.bottom, innerHeight) - Math.max(r.top, 0);
+                        return w >= Math.min(r.width, innerWidth) - 1 && h >= Math.min(r.height, innerHeight) - 1; };
+                    const okAtStart = inView(document.getElementById('qv-control-1'));
+                    const missing = Array.from(document.querySelectorAll('#qv-dialog form > *')).filter((e) => {
+                        e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+                        return !inView(e); }).map((e) => e.textContent || e.tagName);
+                    return JSON.stringify({ okAtStart, missing }); })()`));
+                check(`${name}: the form's controls can all be reached, Oki in sight`,
+                    seen.okAtStart && seen.missing.length === 0, JSON.stringify(seen));
+                await browser.close();
+                continue;
+            }
+            // Windowed and silent: clear Storskärm and Ljud, keep 800 x 600.
+            for (const k of ['Tab', 'Space', 'Tab', 'Space', 'Enter']) await press(page, k);
+            await page.waitFor(`QV.grabs[${grab}] !== undefined`, 120000, 'the show at 20 s');
+            const r = JSON.parse(await page.eval(`(() => { const c = document.getElementById('qv-canvas');
+                const r = c.getBoundingClientRect();
+                return JSON.stringify({ left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                    buffer: [c.width, c.height], view: [innerWidth, innerHeight] }); })()`));
+            if (c.window) {
+                const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+                const file = path.join(framesDir, `view-${c.view[0]}x${c.view[1]}.png`);
+                fs.writeFileSync(file, Buffer.from(shot.data, 'base64'));
+                const lit = litBox(decodePng(Buffer.from(shot.data, 'base64')));
+                const w = r.right - r.left, h = r.bottom - r.top;
+                const inside = r.left >= 0 && r.top >= 0 && r.right <= c.view[0] && r.bottom <= c.view[1];
+                // As large as the view allows, with the picture's shape (4:3, to a pixel).
+                const fits = Math.abs(w - Math.min(c.view[0], c.view[1] * 4 / 3)) <= 1 && Math.abs(w * 3 - h * 4) <= 4;
+                const litInside = lit.left >= Math.floor(r.left) && lit.top >= Math.floor(r.top) &&
+                    lit.right <= Math.ceil(r.right) && lit.bottom <= Math.ceil(r.bottom) &&
+                    (lit.right - lit.left) * (lit.bottom - lit.top) >= 0.3 * w * h;
+                check(`${name}, ${c.window[0]} x ${c.window[1]} window: the whole picture in the view, its shape kept`,
+                    inside && fits && litInside, `canvas ${JSON.stringify(r)}, lit box ${JSON.stringify(lit)}`);
+            } else {
+                const png = await page.eval(`QV.grabs[${grab}]`);
+                const frame = decodePng(Buffer.from(png.slice(png.indexOf(',') + 1), 'base64'));
+                const want = decodePng(fs.readFileSync(path.join(root, 'tests', 'golden', 'show_020s.png')));
+                const p = psnr(shrink(frame, c.density), want);
+                check(`${name}: a ${c.size[0]} x ${c.size[1]} picture drawn at the screen's density`,
+                    r.buffer[0] === c.size[0] * c.density && r.buffer[1] === c.size[1] * c.density &&
+                    r.right - r.left === c.size[0] && p >= 30,
+                    `buffer ${r.buffer.join(' x ')}, on the page ${r.right - r.left} x ${r.bottom - r.top}, ` +
+                    `halved against show_020s.png: PSNR ${p.toFixed(2)} dB`);
+            }
+        } catch (e) {
+            check(`${name} run`, false, e.message);
+            console.log(page.consoleMessages.slice(-10).join('\n'));
+        }
+        await browser.close();
+    }
+}
+
 async function main() {
     if (!findChromium()) {
         console.log('web: skipped: no chromium to run the page in');
@@ -471,7 +582,7 @@ async function main() {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
         const runs = { dialogAndShow, sound, soundThroughStalls, windowedSilent, cancelled, noSoundCard, noWebGL,
-            insecurePage, contextLost };
+            insecurePage, contextLost, viewSizes };
         for (const [name, run] of Object.entries(runs))
             if (!only.length || only.includes(name)) await run(url, wavFile);
     } finally {

@@ -212,23 +212,47 @@ var QV = (function () {
         qv.clockFrame = 0;
         var canvas = document.createElement('canvas');
         canvas.id = 'qv-canvas';
-        canvas.width = width;
-        canvas.height = height;
+        // On a screen with more device pixels than CSS pixels the drawing buffer has the
+        // screen's density, so the picture is as sharp as the screen; the show still draws
+        // a picture of the chosen size (web_platform.cpp scales gl11's viewport).
+        var density = window.devicePixelRatio > 1 ? window.devicePixelRatio : 1;
+        canvas.width = Math.round(width * density);
+        canvas.height = Math.round(height * density);
+        canvas.qvPictureSize = [width, height];
         canvas.tabIndex = 0;
         canvas.className = 'qv-canvas';
-        canvas.style.setProperty('--qv-width', width + 'px');
-        canvas.style.setProperty('--qv-height', height + 'px');
         // A lost WebGL context (a graphics driver reset, too many pages using WebGL) ends
         // the show at its next frame with a message (web_platform.cpp).
         qv.contextLost = false;
         canvas.addEventListener('webglcontextlost', function () { qv.contextLost = true; });
         $('qv-stage').appendChild(canvas);
         $('qv-stage').classList.add('qv-running');
+        fitCanvas();
         window.addEventListener('keydown', onKeyDown, true);
         window.addEventListener('pagehide', onPageHide);
         canvas.focus();
         return 1;
     };
+
+    // The picture at its chosen size in CSS pixels, scaled down (keeping its shape) when the
+    // view is smaller; in full screen scaled to fill the screen, keeping its shape.
+    function fitCanvas() {
+        var canvas = $('qv-canvas');
+        if (!canvas) return;
+        var stage = $('qv-stage');
+        var w = canvas.qvPictureSize[0], h = canvas.qvPictureSize[1];
+        // Measured without the picture, whose old size may have given the stage scroll bars.
+        canvas.style.width = canvas.style.height = '0';
+        var fit = Math.min(stage.clientWidth / w, stage.clientHeight / h);
+        var scale = document.fullscreenElement ? fit : Math.min(1, fit);
+        canvas.style.width = w * scale + 'px';
+        canvas.style.height = h * scale + 'px';
+        // Enlarged, the picture keeps its pixels square and sharp; made smaller, it is
+        // smoothed rather than losing whole rows.
+        canvas.style.imageRendering = w * scale * (window.devicePixelRatio || 1) > canvas.width ? 'pixelated' : 'auto';
+    }
+    window.addEventListener('resize', fitCanvas);
+    document.addEventListener('fullscreenchange', fitCanvas);
 
     qv.closeCanvas = function () {
         window.removeEventListener('keydown', onKeyDown, true);

@@ -234,6 +234,12 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         qvSetLastError("WebGL would not build the show's shaders.");
         return PlatformWindowResult::contextFailed;
     }
+    // The canvas may have more pixels than the picture (the screen's density, page.js).
+    int bufferWidth = width;
+    int bufferHeight = height;
+    emscripten_webgl_get_drawing_buffer_size(glContext, &bufferWidth, &bufferHeight);
+    gl11SetPixelScale(static_cast<float>(bufferWidth) / static_cast<float>(width),
+                      static_cast<float>(bufferHeight) / static_cast<float>(height));
     pictureWidth = width;
     pictureHeight = height;
     framesPresented = 0;
