@@ -274,6 +274,71 @@ async function soundThroughStalls(url, wavFile) {
     await browser.close();
 }
 
+// A device stopped for 3 s (the context suspended, as a browser may do on a call or a
+// locked screen) while the show's clock runs on: when it plays again the music has passed
+// over the 3 s it missed. The sound before equals qorvelint-xm's from the start; the sound
+// after equals qorvelint-xm's shifted by the time the device was stopped (within one
+// block), and the music is then where the clock is.
+async function soundAfterSuspendedDevice(url, wavFile) {
+    const browser = await launch();
+    const page = browser.page;
+    const tapSeconds = 16, block = 884;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=${tapSeconds}` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        // The page's AudioContext, kept where the test can reach it.
+        await page.eval(`(() => { const Real = AudioContext;
+            window.AudioContext = function (options) { return (window.qvContext = new Real(options)); };
+            return true; })()`);
+        await press(page, 'Enter');
+        await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
+        const lag = () => page.eval(`new Promise((resolve) => {
+            const lags = [];
+            const read = () => {
+                lags.push((performance.now() - QV.audioStartedAt) / 1000 - QV.audioFramesHanded / 44100);
+                if (lags.length < 31) setTimeout(read, 30); else resolve(lags.sort((a, b) => a - b)[15]);
+            };
+            read(); })`);
+        await page.waitFor('performance.now() - QV.audioStartedAt > 4000', 10000, '4 s of music');
+        const before = await lag();
+        const stopped = await page.eval(`(async () => {
+            const t0 = performance.now(); await qvContext.suspend();
+            await new Promise((r) => setTimeout(r, 3000));
+            const t1 = performance.now(); await qvContext.resume();
+            return (performance.now() + t1) / 2 - t0; })()`);
+        await new Promise((r) => setTimeout(r, 1000));
+        const after = await lag();
+        await page.waitFor('QV.audioTap !== null', 30000, `the first ${tapSeconds} s of sound`);
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
+        const sample = (buf, i) => buf.readInt16LE(i * 2);
+        // Where the tap first leaves the song: the moment the device stopped.
+        let cut = 0;
+        while (cut < tap.length / 2 && sample(tap, cut) === sample(data, cut)) ++cut;
+        cut >>= 1;
+        // The shift that makes the last 3 s of the tap the song again.
+        const from = (tapSeconds - 3) * 44100, frames = 3 * 44100;
+        const expect = Math.round(stopped / 1000 * 44100);
+        let shift = -1;
+        for (let d = expect - 4 * block; d <= expect + 4 * block && shift < 0; ++d) {
+            let i = 0;
+            while (i < frames * 2 && sample(tap, from * 2 + i) === sample(data, (from + d) * 2 + i)) ++i;
+            if (i === frames * 2) shift = d;
+        }
+        check('a device stopped 3 s: the music passes over what it missed, and is where the clock is',
+            cut > 4 * 44100 && shift >= 0 && Math.abs(shift - expect) <= block && Math.abs(after - before) * 44100 <= block,
+            `the song left at ${(cut / 44100).toFixed(3)} s, stopped ${stopped.toFixed(0)} ms, ` +
+            `afterwards the song ${shift < 0 ? 'not found' : 'shifted by ' + (shift / 44100 * 1000).toFixed(1) + ' ms'}; ` +
+            `music behind the clock by ${(before * 1000).toFixed(1)} ms before, ${(after * 1000).toFixed(1)} ms after`);
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('suspended-device run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
 async function windowedSilent(url) {
     const browser = await launch();
     const page = browser.page;
@@ -581,7 +646,7 @@ async function main() {
     try {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
-        const runs = { dialogAndShow, sound, soundThroughStalls, windowedSilent, cancelled, noSoundCard, noWebGL,
+        const runs = { dialogAndShow, sound, soundThroughStalls, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
             insecurePage, contextLost, viewSizes };
         for (const [name, run] of Object.entries(runs))
             if (!only.length || only.includes(name)) await run(url, wavFile);

@@ -355,7 +355,7 @@ var QV = (function () {
         'class QvPlayer extends AudioWorkletProcessor {',
         '  constructor() {',
         '    super();',
-        '    this.player = null; this.playing = false; this.frames = 0;',
+        '    this.player = null; this.playing = false; this.frames = 0; this.skip = 0;',
         '    this.block = null; this.blockAt = 0; this.tap = null; this.tapAt = 0;',
         '    this.port.onmessage = (e) => this.onMessage(e.data);',
         '  }',
@@ -378,9 +378,11 @@ var QV = (function () {
         '      const at = p.qvmSongBuffer(song.length);',
         '      if (at) new Uint8Array(p.memory.buffer, at, song.length).set(song);',
         '      this.playing = at !== 0 && p.qvmStart(m.rate) === 1;',
-        '      this.frames = 0; this.block = null; this.blockAt = 0;',
+        '      this.frames = 0; this.skip = 0; this.block = null; this.blockAt = 0;',
         '      if (m.tapFrames > 0) { this.tap = new Int16Array(m.tapFrames * 2); this.tapAt = 0; }',
         '      this.port.postMessage({type: "started", ok: this.playing});',
+        '    } else if (m.type === "skip" && this.playing) {',
+        '      this.skip += m.frames;',
         '    } else if (m.type === "stop") {',
         '      this.playing = false;',
         '    }',
@@ -389,13 +391,27 @@ var QV = (function () {
         '    const out = outputs[0], left = out[0], right = out.length > 1 ? out[1] : out[0];',
         '    if (!this.playing) { left.fill(0); right.fill(0); return true; }',
         '    const p = this.player, blockFrames = p.qvmBlockFrames();',
+        '    const next = () => {',
+        '      if (this.block && this.blockAt < blockFrames) return;',
+        '      const at = p.qvmRenderBlock();',
+        '      // A view made now: the module\'s memory may have grown since the last one.',
+        '      this.block = new Int16Array(p.memory.buffer, at, blockFrames * 2);',
+        '      this.blockAt = 0;',
+        '    };',
+        '    // Music the device did not play while it was stopped is passed over, a few blocks',
+        '    // a quantum, in silence; the count of frames includes it.',
+        '    for (let n = 0; this.skip > 0 && n < 16; ++n) {',
+        '      next();',
+        '      const k = Math.min(this.skip, blockFrames - this.blockAt);',
+        '      this.blockAt += k; this.skip -= k; this.frames += k;',
+        '    }',
+        '    if (this.skip > 0) {',
+        '      left.fill(0); right.fill(0);',
+        '      this.port.postMessage({type: "position", frames: this.frames});',
+        '      return true;',
+        '    }',
         '    for (let i = 0; i < left.length; ++i) {',
-        '      if (!this.block || this.blockAt === blockFrames) {',
-        '        const at = p.qvmRenderBlock();',
-        '        // A view made now: the module\'s memory may have grown since the last one.',
-        '        this.block = new Int16Array(p.memory.buffer, at, blockFrames * 2);',
-        '        this.blockAt = 0;',
-        '      }',
+        '      next();',
         '      const l = this.block[2 * this.blockAt], r = this.block[2 * this.blockAt + 1];',
         '      ++this.blockAt;',
         '      left[i] = l / 32768; right[i] = r / 32768;',
@@ -408,7 +424,7 @@ var QV = (function () {
         '      }',
         '    }',
         '    this.frames += left.length;',
-        '    this.port.postMessage({type: "position", frames: this.frames, time: currentTime});',
+        '    this.port.postMessage({type: "position", frames: this.frames});',
         '    return true;',
         '  }',
         '}',
@@ -428,7 +444,7 @@ var QV = (function () {
             }
         },
     };
-    qv.audioFramesHanded = 0;   // frames the worklet has handed to Web Audio since the song started
+    qv.audioFramesHanded = 0;   // frames of the song the worklet has handed to Web Audio (or passed over)
     qv.audioStartedAt = 0;      // performance.now() when the song was asked to start
 
     qv.audioOpen = function (rate, wakeUp) {
@@ -471,6 +487,19 @@ var QV = (function () {
                 }
             };
             node.port.postMessage({ type: 'load', module: done[1] });
+            // A browser may stop the device for a while (a phone call, a locked screen, a
+            // suspended context). The show's clock runs on meanwhile: the music passes over
+            // what it missed, so that it is where the picture is when it plays again.
+            var stoppedAt = 0;
+            ctx.onstatechange = function () {
+                if (ctx.state !== 'running') {
+                    if (!stoppedAt) stoppedAt = performance.now();
+                    return;
+                }
+                if (stoppedAt && audio.node === node)
+                    node.port.postMessage({ type: 'skip', frames: Math.round((performance.now() - stoppedAt) / 1000 * ctx.sampleRate) });
+                stoppedAt = 0;
+            };
         }, function (e) { fail(e.message || String(e)); });
     };
 
