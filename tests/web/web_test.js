@@ -156,6 +156,22 @@ async function readTap(page) {
     return Buffer.from(tapBase64, 'base64');
 }
 
+// Seconds since the song was started, and how far the music handed out trails that: by
+// the worklet's start and the messages' delay, the same always. Web Audio asks for sound
+// in bursts of a few quanta, so the figure is the median of 31 readings over about a second.
+async function musicLag(page) {
+    const [elapsed, lags] = JSON.parse(await page.eval(`new Promise((resolve) => {
+        const lags = [];
+        const read = () => {
+            const elapsed = (performance.now() - QV.audioStartedAt) / 1000;
+            lags.push(elapsed - QV.audioFramesHanded / 44100);
+            if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags]));
+        };
+        read(); })`));
+    lags.sort((a, b) => a - b);
+    return { elapsed, lag: lags[15] };
+}
+
 // The sound at the show's own pace (a frame each time the browser draws), small and
 // small on the picture side.
 async function sound(url, wavFile) {
@@ -203,22 +219,7 @@ async function soundThroughStalls(url, wavFile) {
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         await press(page, 'Enter');
         await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
-        // Seconds since the song was started, and how far the music handed out trails that:
-        // by the worklet's start and the messages' delay, the same always. Web Audio asks
-        // for sound in bursts of a few quanta, so the figure is the median of 31 readings
-        // over about a second.
-        const lag = async () => {
-            const [elapsed, lags] = JSON.parse(await page.eval(`new Promise((resolve) => {
-                const lags = [];
-                const read = () => {
-                    const elapsed = (performance.now() - QV.audioStartedAt) / 1000;
-                    lags.push(elapsed - QV.audioFramesHanded / 44100);
-                    if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags]));
-                };
-                read(); })`));
-            lags.sort((a, b) => a - b);
-            return { elapsed, lag: lags[15] };
-        };
+        const lag = () => musicLag(page);
         const waitUntil = async (seconds) => {
             for (;;) {
                 const { elapsed } = await lag();
@@ -292,13 +293,7 @@ async function soundAfterSuspendedDevice(url, wavFile) {
             return true; })()`);
         await press(page, 'Enter');
         await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
-        const lag = () => page.eval(`new Promise((resolve) => {
-            const lags = [];
-            const read = () => {
-                lags.push((performance.now() - QV.audioStartedAt) / 1000 - QV.audioFramesHanded / 44100);
-                if (lags.length < 31) setTimeout(read, 30); else resolve(lags.sort((a, b) => a - b)[15]);
-            };
-            read(); })`);
+        const lag = async () => (await musicLag(page)).lag;
         await page.waitFor('performance.now() - QV.audioStartedAt > 4000', 10000, '4 s of music');
         const before = await lag();
         const stopped = await page.eval(`(async () => {
