@@ -4,7 +4,8 @@
 The show needs nothing special from a web server: the .wasm file as application/wasm
 (for streaming compilation) and a secure context for Web Audio's worklet, which
 127.0.0.1 is. Files are sent uncached so a rebuild shows at once.
-Usage: serve-web.py [folder] [--port N] (port 0 picks a free one; the address is printed).
+Usage: serve-web.py [folder] [--port N] [--host ADDRESS] (port 0 picks a free one; the address
+is printed). Another host address than the loopback serves an insecure page (no sound).
 """
 import argparse
 import functools
@@ -31,10 +32,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder", nargs="?", default=os.path.join(root, "build-web"))
     parser.add_argument("--port", type=int, default=8014)
+    parser.add_argument("--host", default="127.0.0.1")
     args = parser.parse_args()
     handler = functools.partial(Handler, directory=os.path.abspath(args.folder))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
-    print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
+    server = http.server.ThreadingHTTPServer((args.host, args.port), handler)
+    print(f"http://{args.host}:{server.server_address[1]}/", flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

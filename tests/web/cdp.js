@@ -13,7 +13,8 @@ function findChromium() {
     return null;
 }
 
-async function launch({ width = 1024, height = 768 } = {}) {
+// args: more switches for chromium (e.g. --disable-webgl).
+async function launch({ width = 1024, height = 768, args: extra = [] } = {}) {
     const exe = findChromium();
     if (!exe) throw new Error('no chromium');
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
@@ -23,7 +24,7 @@ async function launch({ width = 1024, height = 768 } = {}) {
         '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
         '--disable-backgrounding-occluded-windows', '--autoplay-policy=user-gesture-required',
         `--user-data-dir=${profile}`, `--window-size=${width},${height}`, '--force-device-scale-factor=1',
-        '--remote-debugging-pipe', 'about:blank',
+        '--remote-debugging-pipe', ...extra, 'about:blank',
     ];
     const proc = spawn(exe, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     let stderr = '';
@@ -97,9 +98,11 @@ async function launch({ width = 1024, height = 768 } = {}) {
         const timer = setTimeout(() => proc.kill('SIGKILL'), 5000);
         await exited;
         clearTimeout(timer);
-        fs.rmSync(profile, { recursive: true, force: true });
+        // Chromium's helpers may still be writing to the profile for a moment.
+        try { fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } catch (e) { /* left in the temp folder */ }
     }
-    return { page, close, stderr: () => stderr };
+    // send(method, params) without a session: the browser's own commands (Target.*).
+    return { page, close, send, stderr: () => stderr };
 }
 
 module.exports = { launch, findChromium };

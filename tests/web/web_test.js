@@ -30,8 +30,9 @@ function check(name, ok, detail) {
     console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 
-function startServer() {
-    const server = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), webDir, '--port', '0'],
+// Serves the build on 127.0.0.1, or on another of this machine's own addresses.
+function startServer(host = '127.0.0.1') {
+    const server = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), webDir, '--port', '0', '--host', host],
         { stdio: ['ignore', 'pipe', 'inherit'] });
     return new Promise((resolve, reject) => {
         server.stdout.once('data', (d) => resolve({ server, url: String(d).trim() }));
@@ -135,8 +136,44 @@ async function dialogAndShow(url) {
     await browser.close();
 }
 
+// The data chunk of a WAV file.
+function wavData(file) {
+    const wav = fs.readFileSync(file);
+    let at = 12;
+    while (at + 8 <= wav.length) {
+        const id = wav.toString('latin1', at, at + 4), len = wav.readUInt32LE(at + 4);
+        if (id === 'data') return wav.subarray(at + 8, at + 8 + len);
+        at += 8 + len + (len & 1);
+    }
+    return null;
+}
+
+async function readTap(page) {
+    const tapBase64 = await page.eval(`(() => {
+        const b = new Uint8Array(QV.audioTap.buffer); let s = '';
+        for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        return btoa(s); })()`);
+    return Buffer.from(tapBase64, 'base64');
+}
+
+// Seconds since the song was started, and how far the music handed out trails that: by
+// the worklet's start and the messages' delay, the same always. Web Audio asks for sound
+// in bursts of a few quanta, so the figure is the median of 31 readings over about a second.
+async function musicLag(page) {
+    const [elapsed, lags] = JSON.parse(await page.eval(`new Promise((resolve) => {
+        const lags = [];
+        const read = () => {
+            const elapsed = (performance.now() - QV.audioStartedAt) / 1000;
+            lags.push(elapsed - QV.audioFramesHanded / 44100);
+            if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags]));
+        };
+        read(); })`));
+    lags.sort((a, b) => a - b);
+    return { elapsed, lag: lags[15] };
+}
+
 // The sound at the show's own pace (a frame each time the browser draws), small and
-// silent on the picture side so that nothing holds up the streaming turns.
+// small on the picture side.
 async function sound(url, wavFile) {
     const browser = await launch();
     const page = browser.page;
@@ -146,19 +183,8 @@ async function sound(url, wavFile) {
         await press(page, 'Enter');
         // The first 10 seconds the device was handed, against the song rendered offline.
         await page.waitFor('QV.audioTap !== null', 60000, 'the first 10 s of sound');
-        const late = await page.eval('JSON.stringify([QV.audioLate, Math.round(QV.audioLongestGap)])');
-        const tapBase64 = await page.eval(`(() => {
-            const b = new Uint8Array(QV.audioTap.buffer); let s = '';
-            for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
-            return btoa(s); })()`);
-        const tap = Buffer.from(tapBase64, 'base64');
-        const wav = fs.readFileSync(wavFile);
-        let at = 12, data = null;
-        while (at + 8 <= wav.length) {
-            const id = wav.toString('latin1', at, at + 4), len = wav.readUInt32LE(at + 4);
-            if (id === 'data') { data = wav.subarray(at + 8, at + 8 + len); break; }
-            at += 8 + len + (len & 1);
-        }
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
         fs.writeFileSync(path.join(framesDir, 'sound-10s.raw'), tap);
         const frames = 10 * 44100;
         let firstDiff = -1;
@@ -169,11 +195,140 @@ async function sound(url, wavFile) {
             firstDiff < 0 ? `${frames} frames` : `first difference at sample ${firstDiff} (frame ${firstDiff >> 1}): ` +
             `${tap.readInt16LE(firstDiff * 2)} vs ${data.readInt16LE(firstDiff * 2)}`);
 
-        console.log(`     (late refreshes, longest gap between streaming turns in ms: ${late})`);
         await press(page, 'a');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
     } catch (e) {
         check('sound run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// The music follows the wall clock, as the show's clock does, whatever the main thread
+// does: with the main thread blocked for 3 s at 12 s and the tab hidden for 10 s at 18 s
+// (a second page brought to the front), every sample handed to Web Audio up to 36 s equals
+// qorvelint-xm's rendering at the same moment (no old sound played again, none skipped),
+// and afterwards the frames handed out still match the time since the song started within
+// one block (20 ms): the music is where the show's clock is.
+async function soundThroughStalls(url, wavFile) {
+    const browser = await launch();
+    const page = browser.page;
+    const tapSeconds = 36, block = 884; // a block: 20 ms at 44,100 Hz, rounded up to 4 frames
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=${tapSeconds}` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
+        const lag = () => musicLag(page);
+        const waitUntil = async (seconds) => {
+            for (;;) {
+                const { elapsed } = await lag();
+                if (elapsed >= seconds) return;
+                await new Promise((r) => setTimeout(r, Math.min(500, (seconds - elapsed) * 1000)));
+            }
+        };
+        await waitUntil(6);
+        const before = await lag();
+
+        await waitUntil(12);
+        await page.eval('(() => { const t = performance.now(); while (performance.now() - t < 3000) {} return true; })()');
+        await new Promise((r) => setTimeout(r, 1000));
+        const afterBlock = await lag();
+
+        await waitUntil(18);
+        const other = await browser.send('Target.createTarget', { url: 'about:blank' });
+        await browser.send('Target.activateTarget', { targetId: other.targetId });
+        await new Promise((r) => setTimeout(r, 300));
+        const hidden = await page.eval('document.visibilityState');
+        const framesBefore = await page.eval('QV.framesPresented');
+        await new Promise((r) => setTimeout(r, 10000));
+        const framesHidden = (await page.eval('QV.framesPresented')) - framesBefore;
+        await browser.send('Target.closeTarget', { targetId: other.targetId });
+        await page.send('Page.bringToFront');
+        await page.waitFor(`document.visibilityState === 'visible'`, 5000, 'the page visible again');
+        await new Promise((r) => setTimeout(r, 1000));
+        const afterHidden = await lag();
+        check('the hidden tab: a second page in front hides it and stops its frames',
+            hidden === 'hidden' && framesHidden < 5, `${hidden}, ${framesHidden} frames in 10 s`);
+
+        await page.waitFor('QV.audioTap !== null', 30000, `the first ${tapSeconds} s of sound`);
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
+        const frames = tapSeconds * 44100;
+        let firstDiff = -1;
+        for (let i = 0; i < frames * 2 && firstDiff < 0; ++i)
+            if (!data || i * 2 + 2 > data.length || tap.readInt16LE(i * 2) !== data.readInt16LE(i * 2)) firstDiff = i;
+        check(`sound handed to Web Audio for ${tapSeconds} s through a 3 s block and a 10 s hidden tab equals qorvelint-xm --wav`,
+            tap.length === frames * 4 && firstDiff < 0,
+            firstDiff < 0 ? `${frames} frames` : `first difference at ${(firstDiff / 2 / 44100).toFixed(3)} s`);
+        const ms = (x) => (x * 1000).toFixed(1);
+        check('after the block and the hidden tab the music is where the clock is (within one block)',
+            Math.abs(afterBlock.lag - before.lag) * 44100 <= block && Math.abs(afterHidden.lag - before.lag) * 44100 <= block,
+            `music behind the clock by ${ms(before.lag)} ms before, ${ms(afterBlock.lag)} ms after the block, ` +
+            `${ms(afterHidden.lag)} ms after the hidden tab`);
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('sound-through-stalls run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// A device stopped for 3 s (the context suspended, as a browser may do on a call or a
+// locked screen) while the show's clock runs on: when it plays again the music has passed
+// over the 3 s it missed. The sound before equals qorvelint-xm's from the start; the sound
+// after equals qorvelint-xm's shifted by the time the device was stopped (within one
+// block), and the music is then where the clock is.
+async function soundAfterSuspendedDevice(url, wavFile) {
+    const browser = await launch();
+    const page = browser.page;
+    const tapSeconds = 16, block = 884;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=${tapSeconds}` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        // The page's AudioContext, kept where the test can reach it.
+        await page.eval(`(() => { const Real = AudioContext;
+            window.AudioContext = function (options) { return (window.qvContext = new Real(options)); };
+            return true; })()`);
+        await press(page, 'Enter');
+        await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
+        const lag = async () => (await musicLag(page)).lag;
+        await page.waitFor('performance.now() - QV.audioStartedAt > 4000', 10000, '4 s of music');
+        const before = await lag();
+        const stopped = await page.eval(`(async () => {
+            const t0 = performance.now(); await qvContext.suspend();
+            await new Promise((r) => setTimeout(r, 3000));
+            const t1 = performance.now(); await qvContext.resume();
+            return (performance.now() + t1) / 2 - t0; })()`);
+        await new Promise((r) => setTimeout(r, 1000));
+        const after = await lag();
+        await page.waitFor('QV.audioTap !== null', 30000, `the first ${tapSeconds} s of sound`);
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
+        const sample = (buf, i) => buf.readInt16LE(i * 2);
+        // Where the tap first leaves the song: the moment the device stopped.
+        let cut = 0;
+        while (cut < tap.length / 2 && sample(tap, cut) === sample(data, cut)) ++cut;
+        cut >>= 1;
+        // The shift that makes the last 3 s of the tap the song again.
+        const from = (tapSeconds - 3) * 44100, frames = 3 * 44100;
+        const expect = Math.round(stopped / 1000 * 44100);
+        let shift = -1;
+        for (let d = expect - 4 * block; d <= expect + 4 * block && shift < 0; ++d) {
+            let i = 0;
+            while (i < frames * 2 && sample(tap, from * 2 + i) === sample(data, (from + d) * 2 + i)) ++i;
+            if (i === frames * 2) shift = d;
+        }
+        check('a device stopped 3 s: the music passes over what it missed, and is where the clock is',
+            cut > 4 * 44100 && shift >= 0 && Math.abs(shift - expect) <= block && Math.abs(after - before) * 44100 <= block,
+            `the song left at ${(cut / 44100).toFixed(3)} s, stopped ${stopped.toFixed(0)} ms, ` +
+            `afterwards the song ${shift < 0 ? 'not found' : 'shifted by ' + (shift / 44100 * 1000).toFixed(1) + ' ms'}; ` +
+            `music behind the clock by ${(before * 1000).toFixed(1)} ms before, ${(after * 1000).toFixed(1)} ms after`);
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('suspended-device run', false, e.message);
         console.log(page.consoleMessages.slice(-10).join('\n'));
     }
     await browser.close();
@@ -191,8 +346,8 @@ async function windowedSilent(url) {
         await page.waitFor(`QV.framesPresented > 10`, 30000, 'frames of the show');
         const s = JSON.parse(await page.eval(`JSON.stringify({
             w: document.getElementById('qv-canvas').width, h: document.getElementById('qv-canvas').height,
-            fullscreen: !!document.fullscreenElement, position: QV.audioPosition() })`));
-        check('640 x 480 in a window, silent', s.w === 640 && s.h === 480 && !s.fullscreen && s.position === 0,
+            fullscreen: !!document.fullscreenElement, soundFrames: QV.audioFramesHanded })`));
+        check('640 x 480 in a window, silent', s.w === 640 && s.h === 480 && !s.fullscreen && s.soundFrames === 0,
             JSON.stringify(s));
         await press(page, 'Escape');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after Escape');
@@ -213,6 +368,7 @@ async function cancelled(url) {
         await press(page, 'Escape');
         await page.waitFor(`QV.state === 'cancelled'`, 10000, 'the cancel');
         await new Promise((r) => setTimeout(r, 300));
+        await page.waitFor(`!document.getElementById('qv-canvas')`, 5000, 'the canvas gone');
         const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
             dialog: !!document.getElementById('qv-dialog'), line: document.getElementById('qv-status').textContent })`));
         check('Escape cancels the form: no show', !s.canvas && !s.dialog && s.line === 'Cancelled: no show.', JSON.stringify(s));
@@ -237,6 +393,7 @@ async function noSoundCard(url) {
         await press(page, 'Enter'); // the box's OK has the focus
         await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
         await new Promise((r) => setTimeout(r, 300));
+        await page.waitFor(`!document.getElementById('qv-canvas')`, 5000, 'the canvas gone');
         const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
             line: document.getElementById('qv-status').textContent })`));
         check('no Web Audio: the sound card error, then the page says the show stopped',
@@ -248,6 +405,225 @@ async function noSoundCard(url) {
     await browser.close();
 }
 
+// Where the error box is and whether a person sees it: inside the view, on top at its
+// centre (in full screen only the stage and what is in it can be seen).
+const readErrorBox = `(() => {
+    const b = document.querySelector('.qv-error');
+    if (!b) return null;
+    const r = b.getBoundingClientRect();
+    const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return JSON.stringify({ text: b.innerText, fullscreen: !!document.fullscreenElement,
+        inView: r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
+        onTop: !!at && b.contains(at) });
+})()`;
+
+// The error box of a full-screen run: waits for full screen to have begun, then for the
+// box; keeps a screenshot to look at; checks that the box is seen with the texts wanted.
+async function fullScreenError(page, name, textPattern, extra) {
+    await page.waitFor(`document.querySelector('.qv-error') !== null && document.fullscreenElement !== null`, 30000,
+        'the error box in full screen');
+    await new Promise((r) => setTimeout(r, 300));
+    const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+    fs.writeFileSync(path.join(framesDir, `error-${name}.png`), Buffer.from(shot.data, 'base64'));
+    const box = JSON.parse(await page.eval(readErrorBox));
+    check(`${name}: the message is seen in full screen`,
+        box.fullscreen && box.inView && box.onTop && textPattern.test(box.text) && (!extra || extra(box)),
+        JSON.stringify(box));
+    await press(page, 'Enter'); // the box's OK has the focus
+    await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
+}
+
+// No WebGL, with the form's defaults (full screen and sound): the show's context message
+// and what to do, in front.
+async function noWebGL(url) {
+    const browser = await launch({ args: ['--disable-webgl'] });
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await fullScreenError(page, 'no WebGL',
+            /^ERROR\s+error 0 \(lasterror\)\s+Failed to Create OpenGL Rendering Context\.\s+This browser gives the page no WebGL\.\s+Turn on WebGL .* in the browser's settings, or open the page in another browser\./);
+    } catch (e) {
+        check('no-WebGL run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// Served on this machine's own non-loopback address the page is not a secure one: no
+// audio worklet, so sound on stops with the sound card's message, in front.
+async function insecurePage() {
+    const address = Object.values(require('os').networkInterfaces()).flat()
+        .find((i) => i && i.family === 'IPv4' && !i.internal);
+    if (!address) {
+        console.log('     (no non-loopback address on this machine: the insecure page is not tried)');
+        return;
+    }
+    const { server, url } = await startServer(address.address);
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await fullScreenError(page, 'insecure page',
+            /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\.\s+Web Audio worklets need a secure page/);
+    } catch (e) {
+        check('insecure-page run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+    server.kill();
+}
+
+// The WebGL context lost at 20 s (and given back 50 ms later): the show ends at once
+// with a message in front, the music stops with it.
+async function contextLost(url) {
+    const browser = await launch();
+    const page = browser.page;
+    const grab = 7 + 20 * 60;
+    try {
+        await page.send('Page.navigate', { url: `${url}?clock=60&size=320x240&yield=fast&grab=${grab}&skip=7` });
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await page.waitFor(`QV.grabs[${grab}] !== undefined`, 120000, 'the show at 20 s');
+        await page.eval(`(() => {
+            const lose = document.getElementById('qv-canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+            lose.loseContext();
+            setTimeout(() => lose.restoreContext(), 50);
+            window.qvLostAt = performance.now();
+            return true; })()`);
+        await page.waitFor(`document.querySelector('.qv-error') !== null`, 1000, 'the message within a second');
+        const delay = await page.eval('performance.now() - window.qvLostAt');
+        await fullScreenError(page, 'context lost',
+            /^ERROR\s+error 0 \(lasterror\)\s+Lost the OpenGL Rendering Context\.[^]*Reload the page/);
+        await page.waitFor(`!document.getElementById('qv-canvas')`, 5000, 'the canvas gone');
+        const s = JSON.parse(await page.eval(`JSON.stringify({ canvas: !!document.getElementById('qv-canvas'),
+            line: document.getElementById('qv-status').textContent, frames: QV.audioFramesHanded })`));
+        await new Promise((r) => setTimeout(r, 300));
+        const later = await page.eval('QV.audioFramesHanded');
+        check('context lost: the message within a second, then the show and its music end',
+            delay < 1000 && !s.canvas && s.line === 'The show stopped on an error.' && later === s.frames,
+            `${delay.toFixed(0)} ms, ${JSON.stringify(s)}, frames handed 300 ms later ${later}`);
+    } catch (e) {
+        check('context-lost run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// A picture made smaller by averaging each f x f square of pixels.
+function shrink(picture, f) {
+    const width = Math.floor(picture.width / f), height = Math.floor(picture.height / f);
+    const rgba = new Uint8Array(width * height * 4);
+    for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x)
+            for (let c = 0; c < 4; ++c) {
+                let sum = 0;
+                for (let dy = 0; dy < f; ++dy)
+                    for (let dx = 0; dx < f; ++dx) sum += picture.rgba[((y * f + dy) * picture.width + x * f + dx) * 4 + c];
+                rgba[(y * width + x) * 4 + c] = Math.round(sum / (f * f));
+            }
+    return { width, height, rgba };
+}
+
+// The smallest box holding every pixel brighter than a dim grey.
+function litBox(picture) {
+    let left = Infinity, top = Infinity, right = -1, bottom = -1;
+    for (let y = 0; y < picture.height; ++y)
+        for (let x = 0; x < picture.width; ++x) {
+            const i = (y * picture.width + x) * 4;
+            if (picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 3 * 40) {
+                left = Math.min(left, x); right = Math.max(right, x);
+                top = Math.min(top, y); bottom = Math.max(bottom, y);
+            }
+        }
+    return { left, top, right: right + 1, bottom: bottom + 1 };
+}
+
+// Views of other sizes (CDP's device metrics): the form usable on a phone-sized view
+// (every control reachable, "Oki" in sight from the start), and an 800 x 600 window shown
+// whole and undistorted in a smaller view, the show drawn into all of it; on a screen of
+// density 2, a 320 x 240 picture drawn into a 640 x 480 buffer that, halved, is the
+// golden frame.
+async function viewSizes(url) {
+    const grab = 7 + 20 * 60;
+    const cases = [
+        { view: [500, 93], form: true },
+        { view: [360, 640], form: true },
+        { view: [400, 300], window: [800, 600] },
+        { view: [360, 640], window: [800, 600] },
+        { view: [1024, 768], density: 2, size: [320, 240] },
+    ];
+    for (const c of cases) {
+        const name = `${c.view[0]} x ${c.view[1]} view` + (c.density ? `, density ${c.density}` : '');
+        const browser = await launch();
+        const page = browser.page;
+        try {
+            await page.send('Emulation.setDeviceMetricsOverride',
+                { width: c.view[0], height: c.view[1], deviceScaleFactor: c.density || 1, mobile: false });
+            const size = c.size ? `&size=${c.size[0]}x${c.size[1]}` : '';
+            await page.send('Page.navigate', { url: `${url}?clock=60&yield=fast&grab=${grab}&skip=7${size}` });
+            await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+            if (c.form) {
+                const seen = JSON.parse(await page.eval(`(() => {
+                    // In sight: as much of it as the view can hold (a list taller than the
+                    // view scrolls its own entries).
+                    const inView = (e) => { const r = e.getBoundingClientRect();
+                        const w = Math.min(r.right, innerWidth) - Math.max(r.left, 0);
+                        const h = Math.min(r.bottom, innerHeight) - Math.max(r.top, 0);
+                        return w >= Math.min(r.width, innerWidth) - 1 && h >= Math.min(r.height, innerHeight) - 1; };
+                    const okAtStart = inView(document.getElementById('qv-control-1'));
+                    const missing = Array.from(document.querySelectorAll('#qv-dialog form > *')).filter((e) => {
+                        e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+                        return !inView(e); }).map((e) => e.textContent || e.tagName);
+                    return JSON.stringify({ okAtStart, missing }); })()`));
+                check(`${name}: the form's controls can all be reached, Oki in sight`,
+                    seen.okAtStart && seen.missing.length === 0, JSON.stringify(seen));
+                await browser.close();
+                continue;
+            }
+            // Windowed and silent: clear Storskärm and Ljud, keep 800 x 600.
+            for (const k of ['Tab', 'Space', 'Tab', 'Space', 'Enter']) await press(page, k);
+            await page.waitFor(`QV.grabs[${grab}] !== undefined`, 120000, 'the show at 20 s');
+            const r = JSON.parse(await page.eval(`(() => { const c = document.getElementById('qv-canvas');
+                const r = c.getBoundingClientRect();
+                return JSON.stringify({ left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                    buffer: [c.width, c.height], view: [innerWidth, innerHeight] }); })()`));
+            if (c.window) {
+                const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+                const file = path.join(framesDir, `view-${c.view[0]}x${c.view[1]}.png`);
+                fs.writeFileSync(file, Buffer.from(shot.data, 'base64'));
+                const lit = litBox(decodePng(Buffer.from(shot.data, 'base64')));
+                const w = r.right - r.left, h = r.bottom - r.top;
+                const inside = r.left >= 0 && r.top >= 0 && r.right <= c.view[0] && r.bottom <= c.view[1];
+                // As large as the view allows, with the picture's shape (4:3, to a pixel).
+                const fits = Math.abs(w - Math.min(c.view[0], c.view[1] * 4 / 3)) <= 1 && Math.abs(w * 3 - h * 4) <= 4;
+                const litInside = lit.left >= Math.floor(r.left) && lit.top >= Math.floor(r.top) &&
+                    lit.right <= Math.ceil(r.right) && lit.bottom <= Math.ceil(r.bottom) &&
+                    (lit.right - lit.left) * (lit.bottom - lit.top) >= 0.3 * w * h;
+                check(`${name}, ${c.window[0]} x ${c.window[1]} window: the whole picture in the view, its shape kept`,
+                    inside && fits && litInside, `canvas ${JSON.stringify(r)}, lit box ${JSON.stringify(lit)}`);
+            } else {
+                const png = await page.eval(`QV.grabs[${grab}]`);
+                const frame = decodePng(Buffer.from(png.slice(png.indexOf(',') + 1), 'base64'));
+                const want = decodePng(fs.readFileSync(path.join(root, 'tests', 'golden', 'show_020s.png')));
+                const p = psnr(shrink(frame, c.density), want);
+                check(`${name}: a ${c.size[0]} x ${c.size[1]} picture drawn at the screen's density`,
+                    r.buffer[0] === c.size[0] * c.density && r.buffer[1] === c.size[1] * c.density &&
+                    r.right - r.left === c.size[0] && p >= 30,
+                    `buffer ${r.buffer.join(' x ')}, on the page ${r.right - r.left} x ${r.bottom - r.top}, ` +
+                    `halved against show_020s.png: PSNR ${p.toFixed(2)} dB`);
+            }
+        } catch (e) {
+            check(`${name} run`, false, e.message);
+            console.log(page.consoleMessages.slice(-10).join('\n'));
+        }
+        await browser.close();
+    }
+}
+
 async function main() {
     if (!findChromium()) {
         console.log('web: skipped: no chromium to run the page in');
@@ -257,16 +633,18 @@ async function main() {
         console.log(`web: no web build in ${webDir}`);
         return 1;
     }
-    const wavFile = path.join(webDir, 'test-song-10s.wav');
-    execFileSync(path.join(binDir, 'qorvelint-xm'), [path.join(root, 'assets', 'song.xm'), '--wav', wavFile, '--seconds', '11'],
+    const wavFile = path.join(webDir, 'test-song-40s.wav');
+    execFileSync(path.join(binDir, 'qorvelint-xm'), [path.join(root, 'assets', 'song.xm'), '--wav', wavFile, '--seconds', '40'],
         { stdio: 'ignore' });
+    fs.mkdirSync(framesDir, { recursive: true });
     const { server, url } = await startServer();
     try {
-        await dialogAndShow(url);
-        await sound(url, wavFile);
-        await windowedSilent(url);
-        await cancelled(url);
-        await noSoundCard(url);
+        // QV_WEB_TESTS=name,name runs only those (while working on one of them).
+        const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
+        const runs = { dialogAndShow, sound, soundThroughStalls, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
+            insecurePage, contextLost, viewSizes };
+        for (const [name, run] of Object.entries(runs))
+            if (!only.length || only.includes(name)) await run(url, wavFile);
     } finally {
         server.kill();
     }

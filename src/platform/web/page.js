@@ -46,9 +46,8 @@ var QV = (function () {
         clockFrame: 0,      // frames of the test clock since the canvas opened
         grabs: {},
         audioTap: null,     // Int16Array of the first seconds handed to Web Audio
-        audioLate: 0,       // refreshes that came after the device had played on past them
-        audioLongestGap: 0, // ms between two refreshes, at most
         lastError: '',      // the browser's reason for the failure just reported
+        contextLost: false, // the canvas's WebGL context has been lost
     };
 
     function $(id) { return document.getElementById(id); }
@@ -213,19 +212,47 @@ var QV = (function () {
         qv.clockFrame = 0;
         var canvas = document.createElement('canvas');
         canvas.id = 'qv-canvas';
-        canvas.width = width;
-        canvas.height = height;
+        // On a screen with more device pixels than CSS pixels the drawing buffer has the
+        // screen's density, so the picture is as sharp as the screen; the show still draws
+        // a picture of the chosen size (web_platform.cpp scales gl11's viewport).
+        var density = window.devicePixelRatio > 1 ? window.devicePixelRatio : 1;
+        canvas.width = Math.round(width * density);
+        canvas.height = Math.round(height * density);
+        canvas.qvPictureSize = [width, height];
         canvas.tabIndex = 0;
         canvas.className = 'qv-canvas';
-        canvas.style.setProperty('--qv-width', width + 'px');
-        canvas.style.setProperty('--qv-height', height + 'px');
+        // A lost WebGL context (a graphics driver reset, too many pages using WebGL) ends
+        // the show at its next frame with a message (web_platform.cpp).
+        qv.contextLost = false;
+        canvas.addEventListener('webglcontextlost', function () { qv.contextLost = true; });
         $('qv-stage').appendChild(canvas);
         $('qv-stage').classList.add('qv-running');
+        fitCanvas();
         window.addEventListener('keydown', onKeyDown, true);
         window.addEventListener('pagehide', onPageHide);
         canvas.focus();
         return 1;
     };
+
+    // The picture at its chosen size in CSS pixels, scaled down (keeping its shape) when the
+    // view is smaller; in full screen scaled to fill the screen, keeping its shape.
+    function fitCanvas() {
+        var canvas = $('qv-canvas');
+        if (!canvas) return;
+        var stage = $('qv-stage');
+        var w = canvas.qvPictureSize[0], h = canvas.qvPictureSize[1];
+        // Measured without the picture, whose old size may have given the stage scroll bars.
+        canvas.style.width = canvas.style.height = '0';
+        var fit = Math.min(stage.clientWidth / w, stage.clientHeight / h);
+        var scale = document.fullscreenElement ? fit : Math.min(1, fit);
+        canvas.style.width = w * scale + 'px';
+        canvas.style.height = h * scale + 'px';
+        // Enlarged, the picture keeps its pixels square and sharp; made smaller, it is
+        // smoothed rather than losing whole rows.
+        canvas.style.imageRendering = w * scale * (window.devicePixelRatio || 1) > canvas.width ? 'pixelated' : 'auto';
+    }
+    window.addEventListener('resize', fitCanvas);
+    document.addEventListener('fullscreenchange', fitCanvas);
 
     qv.closeCanvas = function () {
         window.removeEventListener('keydown', onKeyDown, true);
@@ -299,39 +326,94 @@ var QV = (function () {
         box.appendChild(title);
         box.appendChild(body);
         box.appendChild(ok);
-        document.body.appendChild(box);
+        boxHost().appendChild(box);
         ok.focus();
     };
 
+    // Full screen shows only the stage: a box anywhere else in the page would be hidden
+    // behind it. The box goes where it can be seen, and moves when full screen begins or
+    // ends (the request made at "Oki" may be granted only after the box has appeared).
+    function boxHost() { return document.fullscreenElement || document.body; }
+    document.addEventListener('fullscreenchange', function () {
+        var host = boxHost();
+        document.querySelectorAll('.qv-error').forEach(function (box) {
+            if (box.parentNode === host) return;
+            var focused = box.contains(document.activeElement);
+            host.appendChild(box);
+            if (focused || document.activeElement === document.body) box.querySelector('button').focus();
+        });
+    });
+
     // ---- sound ---------------------------------------------------------------------------
-    // The device plays the ring as one endless loop from a copy of its own (an audio
-    // worklet cannot read the program's memory); the copy is refreshed behind the play
-    // position with what the streaming work has rendered there. The position is the count
-    // of bytes the worklet has handed to Web Audio.
+    // The music is rendered on the audio thread: the worklet runs the player's own small
+    // WebAssembly module (qorvelint-music.wasm) and asks it for a block whenever Web Audio
+    // wants more sound. Nothing on the main thread feeds it, so a long task or a hidden
+    // tab neither starves it nor makes it repeat old sound: the music goes on with the
+    // wall clock, as the show's clock does. The worklet counts the frames it has handed
+    // to Web Audio (QV.audioFramesHanded) and, as a test hook, keeps the first seconds.
     var workletSource = [
-        'class QvRing extends AudioWorkletProcessor {',
+        'class QvPlayer extends AudioWorkletProcessor {',
         '  constructor() {',
         '    super();',
-        '    this.ring = null; this.frames = 0; this.playing = false; this.tap = null; this.tapAt = 0;',
-        '    this.port.onmessage = (e) => {',
-        '      const m = e.data;',
-        '      if (m.type === "start") {',
-        '        this.ring = new Int16Array(m.ring); this.frames = 0; this.playing = true;',
-        '        if (m.tapFrames > 0) { this.tap = new Int16Array(m.tapFrames * 2); this.tapAt = 0; }',
-        '      } else if (m.type === "write" && this.ring) {',
-        '        this.ring.set(new Int16Array(m.data), m.offset >> 1);',
-        '      } else if (m.type === "stop") {',
-        '        this.playing = false;',
+        '    this.player = null; this.playing = false; this.frames = 0; this.skip = 0;',
+        '    this.block = null; this.blockAt = 0; this.tap = null; this.tapAt = 0;',
+        '    this.port.onmessage = (e) => this.onMessage(e.data);',
+        '  }',
+        '  onMessage(m) {',
+        '    if (m.type === "load") {',
+        '      // Whatever the module imports is answered with a function that does nothing:',
+        '      // the player calls out for nothing but memory it grows itself.',
+        '      const imports = {};',
+        '      for (const i of WebAssembly.Module.imports(m.module)) {',
+        '        if (i.kind !== "function") continue;',
+        '        (imports[i.module] = imports[i.module] || {})[i.name] = () => 0;',
         '      }',
-        '    };',
+        '      WebAssembly.instantiate(m.module, imports).then((instance) => {',
+        '        this.player = instance.exports;',
+        '        if (this.player._initialize) this.player._initialize();',
+        '        this.port.postMessage({type: "loaded"});',
+        '      }, (err) => this.port.postMessage({type: "failed", reason: String(err)}));',
+        '    } else if (m.type === "start" && this.player) {',
+        '      const p = this.player, song = new Uint8Array(m.song);',
+        '      const at = p.qvmSongBuffer(song.length);',
+        '      if (at) new Uint8Array(p.memory.buffer, at, song.length).set(song);',
+        '      this.playing = at !== 0 && p.qvmStart(m.rate) === 1;',
+        '      this.frames = 0; this.skip = 0; this.block = null; this.blockAt = 0;',
+        '      if (m.tapFrames > 0) { this.tap = new Int16Array(m.tapFrames * 2); this.tapAt = 0; }',
+        '      this.port.postMessage({type: "started", ok: this.playing});',
+        '    } else if (m.type === "skip" && this.playing) {',
+        '      this.skip += m.frames;',
+        '    } else if (m.type === "stop") {',
+        '      this.playing = false;',
+        '    }',
         '  }',
         '  process(inputs, outputs) {',
         '    const out = outputs[0], left = out[0], right = out.length > 1 ? out[1] : out[0];',
         '    if (!this.playing) { left.fill(0); right.fill(0); return true; }',
-        '    const ring = this.ring, ringFrames = ring.length >> 1;',
-        '    let at = this.frames % ringFrames;',
+        '    const p = this.player, blockFrames = p.qvmBlockFrames();',
+        '    const next = () => {',
+        '      if (this.block && this.blockAt < blockFrames) return;',
+        '      const at = p.qvmRenderBlock();',
+        '      // A view made now: the module\'s memory may have grown since the last one.',
+        '      this.block = new Int16Array(p.memory.buffer, at, blockFrames * 2);',
+        '      this.blockAt = 0;',
+        '    };',
+        '    // Music the device did not play while it was stopped is passed over, a few blocks',
+        '    // a quantum, in silence; the count of frames includes it.',
+        '    for (let n = 0; this.skip > 0 && n < 16; ++n) {',
+        '      next();',
+        '      const k = Math.min(this.skip, blockFrames - this.blockAt);',
+        '      this.blockAt += k; this.skip -= k; this.frames += k;',
+        '    }',
+        '    if (this.skip > 0) {',
+        '      left.fill(0); right.fill(0);',
+        '      this.port.postMessage({type: "position", frames: this.frames});',
+        '      return true;',
+        '    }',
         '    for (let i = 0; i < left.length; ++i) {',
-        '      const l = ring[2 * at], r = ring[2 * at + 1];',
+        '      next();',
+        '      const l = this.block[2 * this.blockAt], r = this.block[2 * this.blockAt + 1];',
+        '      ++this.blockAt;',
         '      left[i] = l / 32768; right[i] = r / 32768;',
         '      if (this.tap) {',
         '        this.tap[this.tapAt++] = l; this.tap[this.tapAt++] = r;',
@@ -340,25 +422,18 @@ var QV = (function () {
         '          this.tap = null;',
         '        }',
         '      }',
-        '      if (++at === ringFrames) at = 0;',
         '    }',
         '    this.frames += left.length;',
         '    this.port.postMessage({type: "position", frames: this.frames});',
         '    return true;',
         '  }',
         '}',
-        'registerProcessor("qv-ring", QvRing);',
+        'registerProcessor("qv-player", QvPlayer);',
     ].join('\n');
 
     var audio = {
         context: null,
         node: null,
-        playedFrames: 0,
-        ringPtr: 0,
-        ringBytes: 0,
-        blockBytes: 0,
-        sentTo: 0,
-        lastRefresh: 0,
         prepare: function () {
             if (audio.context) return;
             try {
@@ -369,6 +444,8 @@ var QV = (function () {
             }
         },
     };
+    qv.audioFramesHanded = 0;   // frames of the song the worklet has handed to Web Audio (or passed over)
+    qv.audioStartedAt = 0;      // performance.now() when the song was asked to start
 
     qv.audioOpen = function (rate, wakeUp) {
         audio.prepare();
@@ -380,75 +457,65 @@ var QV = (function () {
             wakeUp(0);
             return;
         }
+        var fail = function (why) {
+            qv.lastError = 'Web Audio would not load the player: ' + why;
+            wakeUp(0);
+        };
         var url = URL.createObjectURL(new Blob([workletSource], { type: 'text/javascript' }));
-        ctx.audioWorklet.addModule(url).then(function () {
-            var node = new AudioWorkletNode(ctx, 'qv-ring',
+        var player = fetch('qorvelint-music.wasm').then(function (r) {
+            if (!r.ok) throw new Error('qorvelint-music.wasm: ' + r.status + ' ' + r.statusText);
+            return r.arrayBuffer();
+        }).then(function (bytes) { return WebAssembly.compile(bytes); });
+        Promise.all([ctx.audioWorklet.addModule(url), player]).then(function (done) {
+            var node = new AudioWorkletNode(ctx, 'qv-player',
                 { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
             node.port.onmessage = function (e) {
                 var m = e.data;
                 if (m.type === 'position') {
-                    audio.playedFrames = m.frames;
+                    qv.audioFramesHanded = m.frames;
                 } else if (m.type === 'tap') {
                     qv.audioTap = new Int16Array(m.data);
+                } else if (m.type === 'loaded') {
+                    node.connect(ctx.destination);
+                    audio.node = node;
+                    wakeUp(1);
+                } else if (m.type === 'failed') {
+                    fail(m.reason);
+                } else if (m.type === 'started' && !m.ok) {
+                    // The program has read the same song: only memory can be lacking here.
+                    console.error('qorvelint: the audio worklet could not start the song');
                 }
             };
-            node.connect(ctx.destination);
-            audio.node = node;
-            wakeUp(1);
-        }, function (e) {
-            qv.lastError = 'Web Audio would not load the player: ' + e;
-            wakeUp(0);
-        });
+            node.port.postMessage({ type: 'load', module: done[1] });
+            // A browser may stop the device for a while (a phone call, a locked screen, a
+            // suspended context). The show's clock runs on meanwhile: the music passes over
+            // what it missed, so that it is where the picture is when it plays again.
+            var stoppedAt = 0;
+            ctx.onstatechange = function () {
+                if (ctx.state !== 'running') {
+                    if (!stoppedAt) stoppedAt = performance.now();
+                    return;
+                }
+                if (stoppedAt && audio.node === node)
+                    node.port.postMessage({ type: 'skip', frames: Math.round((performance.now() - stoppedAt) / 1000 * ctx.sampleRate) });
+                stoppedAt = 0;
+            };
+        }, function (e) { fail(e.message || String(e)); });
     };
 
-    function ringBytesAt(from, to) {
-        // Absolute byte counts to a copy of the ring between them (to - from <= ring size).
-        var r = audio.ringBytes, a = from % r, n = to - from;
-        var heap = HEAPU8;
-        if (a + n <= r) return [[a, heap.slice(audio.ringPtr + a, audio.ringPtr + a + n)]];
-        return [[a, heap.slice(audio.ringPtr + a, audio.ringPtr + r)],
-                [0, heap.slice(audio.ringPtr, audio.ringPtr + (a + n - r))]];
-    }
-
-    qv.audioPlayLoop = function (ptr, bytes) {
+    // The song's bytes go to the worklet, whose player starts it from the top at once.
+    qv.audioStartSong = function (ptr, bytes) {
         if (!audio.node) return;
-        audio.ringPtr = ptr;
-        audio.ringBytes = bytes;
-        // The ring is 100 blocks: a refresh starts at the block it last reached, which the
-        // streaming work re-renders once the device has left it.
-        audio.blockBytes = Math.ceil(bytes / 100 / 4) * 4;
-        audio.sentTo = 0;
-        audio.playedFrames = 0;
-        var copy = HEAPU8.slice(ptr, ptr + bytes).buffer;
+        var song = HEAPU8.slice(ptr, ptr + bytes).buffer;
         var tapFrames = Math.round(qv.hooks.audioTapSeconds * audio.context.sampleRate);
-        audio.node.port.postMessage({ type: 'start', ring: copy, tapFrames: tapFrames }, [copy]);
-    };
-
-    qv.audioPosition = function () { return (audio.playedFrames * 4) % 4294967296; };
-
-    // Sends what lies behind the play position to the device's copy of the ring.
-    qv.audioRefresh = function (upTo) {
-        if (!audio.node || !audio.ringBytes) return;
-        var played = audio.playedFrames * 4;
-        if (upTo > played) upTo = played;
-        var now = performance.now();
-        if (audio.lastRefresh) qv.audioLongestGap = Math.max(qv.audioLongestGap, now - audio.lastRefresh);
-        audio.lastRefresh = now;
-        var from = Math.floor(audio.sentTo / audio.blockBytes) * audio.blockBytes;
-        if (upTo - from > audio.ringBytes) from = upTo - audio.ringBytes;
-        if (upTo <= from) return;
-        // The device is already playing the ring's next pass over what is sent now.
-        if (played >= from + audio.ringBytes) qv.audioLate++;
-        ringBytesAt(from, upTo).forEach(function (piece) {
-            var data = piece[1].buffer;
-            audio.node.port.postMessage({ type: 'write', offset: piece[0], data: data }, [data]);
-        });
-        audio.sentTo = upTo;
+        qv.audioFramesHanded = 0;
+        qv.audioStartedAt = performance.now();
+        audio.node.port.postMessage({ type: 'start', song: song, rate: audio.context.sampleRate, tapFrames: tapFrames },
+                                    [song]);
     };
 
     qv.audioReset = function () {
         if (audio.node) audio.node.port.postMessage({ type: 'stop' });
-        audio.ringBytes = 0;
     };
 
     qv.audioClose = function () {
@@ -461,6 +528,8 @@ var QV = (function () {
 
     // A fatal error or a cancelled dialog ends the program without a show to close.
     qv.onExit = function (code) {
+        // Whatever ended the program, the music ends with it.
+        qv.audioClose();
         if (qv.state === 'cancelled') {
             status('Cancelled: no show.');
             return;

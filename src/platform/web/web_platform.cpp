@@ -4,16 +4,22 @@
 // side of every call lives in page.js (the QV object); this file is the C++ half.
 //
 // The blocking run sequence stays as it is: with Asyncify, every swap yields to the browser
-// (at the display's frame rate) and resumes where it was. There are no threads: the music
-// player's streaming thread runs as a fiber that gets a turn at every swap and every sleep
-// of the main fiber, which is often enough for a ring two seconds long. So the page needs
-// no cross-origin isolation and runs from any static host.
+// (at the display's frame rate) and resumes where it was. There are no threads, so the page
+// needs no cross-origin isolation and runs from any static host.
 //
-// Limitations: the show runs at the display's frame rate, not as fast as it can. A tab in
-// the background gets no frames, and so no turns for the streaming fiber; nor does a page
-// whose main thread is held up: after two seconds of that the device plays the ring's old
-// contents again until the fiber catches up. Sound needs a secure page (an audio worklet).
+// Sound: the desktop's player thread becomes the audio worklet itself, which runs a copy of
+// the player (qorvelint-music.wasm, see music/worklet_player.cpp) and renders each block
+// when Web Audio asks for it. The sound device here is thus one that plays the song by
+// itself: platformAudioPlayLoop hands it the song instead of the ring, and its position
+// stays 0, so the program's streaming thread (a fiber with a turn at every swap and sleep)
+// finds no block to render and the main thread only draws. A long task or a hidden tab
+// holds the picture up, never the music; when the page runs again the show's clock and the
+// music are both at the wall clock's time.
+//
+// Limitations: the show runs at the display's frame rate, not as fast as it can. Sound
+// needs a secure page (an audio worklet).
 // Depends on: emscripten 3.1 (Asyncify, fibers, the WebGL context API), page.js.
+#include "embedded.h"
 #include "gl11/gl11.h"
 #include "platform/platform.h"
 #include "platform/settings_dialog.h"
@@ -54,6 +60,8 @@ EM_JS(void, qvYieldFrame, (int frameNumber), {
     return Asyncify.handleSleep(function(wakeUp) { QV.yieldFrame(frameNumber, wakeUp); });
 });
 EM_JS(int, qvTakeEvent, (), { return QV.takeEvent(); });
+EM_JS(int, qvContextLost, (), { return QV.contextLost ? 1 : 0; });
+EM_JS(void, qvExiting, (int code), { QV.onExit(code); });
 EM_JS(void, qvSetLastError, (const char* text), { QV.lastError = UTF8ToString(text); });
 EM_JS(void, qvLastErrorText, (char* out, int size), { stringToUTF8(QV.lastError || "", out, size); });
 EM_JS(void, qvErrorBox, (const char* caption, const char* text), {
@@ -64,9 +72,7 @@ EM_JS(void, qvErrorBox, (const char* caption, const char* text), {
 EM_JS(int, qvAudioOpen, (int rate), {
     return Asyncify.handleSleep(function(wakeUp) { QV.audioOpen(rate, wakeUp); });
 });
-EM_JS(void, qvAudioPlayLoop, (const void* ring, unsigned bytes), { QV.audioPlayLoop(ring, bytes); });
-EM_JS(unsigned, qvAudioPosition, (), { return QV.audioPosition() >>> 0; });
-EM_JS(void, qvAudioRefresh, (unsigned upToByte), { QV.audioRefresh(upToByte >>> 0); });
+EM_JS(void, qvAudioStartSong, (const void* song, unsigned bytes), { QV.audioStartSong(song, bytes >>> 0); });
 EM_JS(void, qvAudioReset, (), { QV.audioReset(); });
 EM_JS(void, qvAudioClose, (), { QV.audioClose(); });
 // Test hooks from the page's address (page.js): a clock that moves by frames (fps 0: the
@@ -140,9 +146,7 @@ uint32_t platformTicks()
 void platformSleep(uint32_t milliseconds)
 {
     if (running) {
-        // The streaming fiber's pause between polls: the main fiber carries on. What it
-        // rendered before the pause goes to the device now.
-        qvAudioRefresh(qvAudioPosition());
+        // The streaming fiber's pause between polls: the main fiber carries on.
         yieldToMain();
         return;
     }
@@ -167,7 +171,13 @@ const char* platformLastErrorText()
 
 void platformErrorBox(const char* caption, const char* text) { qvErrorBox(caption, text); }
 
-void platformExit(int code) { std::exit(code); }
+// The page is told first: emscripten calls its exit handler only when nothing keeps the
+// runtime alive, which an exit from inside a resumed wait (the lost-context box) may not be.
+void platformExit(int code)
+{
+    qvExiting(code);
+    std::exit(code);
+}
 
 // ---- settings dialog ----------------------------------------------------------------------
 
@@ -215,13 +225,21 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
     attributes.majorVersion = 1;
     glContext = emscripten_webgl_create_context("#qv-canvas", &attributes);
     if (glContext <= 0 || emscripten_webgl_make_context_current(glContext) != EMSCRIPTEN_RESULT_SUCCESS) {
-        qvSetLastError("This browser gives the page no WebGL.");
+        qvSetLastError("This browser gives the page no WebGL.\n"
+                       "Turn on WebGL (hardware acceleration) in the browser's settings, or open the "
+                       "page in another browser.");
         return PlatformWindowResult::contextFailed;
     }
     if (!gl11Init()) {
         qvSetLastError("WebGL would not build the show's shaders.");
         return PlatformWindowResult::contextFailed;
     }
+    // The canvas may have more pixels than the picture (the screen's density, page.js).
+    int bufferWidth = width;
+    int bufferHeight = height;
+    emscripten_webgl_get_drawing_buffer_size(glContext, &bufferWidth, &bufferHeight);
+    gl11SetPixelScale(static_cast<float>(bufferWidth) / static_cast<float>(width),
+                      static_cast<float>(bufferHeight) / static_cast<float>(height));
     pictureWidth = width;
     pictureHeight = height;
     framesPresented = 0;
@@ -246,6 +264,16 @@ void platformSwapBuffers()
     // The streaming fiber's turn, then the browser's: it shows the frame and runs events.
     runStreamingTurn();
     qvYieldFrame(static_cast<int>(framesPresented));
+    if (qvContextLost()) {
+        // Every texture, list and buffer went with the context, and the show builds them
+        // only while it loads: it ends here, saying why, as other fatal errors do.
+        platformErrorBox("ERROR", "error 0 (lasterror)\n"
+                                  "Lost the OpenGL Rendering Context.\n"
+                                  "The browser took the page's WebGL away (the graphics driver was reset, "
+                                  "or too many pages use WebGL).\n"
+                                  "Reload the page to see the show again.\n");
+        platformExit(1);
+    }
 }
 
 PlatformEvent platformPollEvent()
@@ -273,9 +301,16 @@ void platformCloseWindow()
 
 bool platformAudioOpen(uint32_t rate) { return qvAudioOpen(static_cast<int>(rate)) != 0; }
 
-void platformAudioPlayLoop(const void* ring, uint32_t bytes) { qvAudioPlayLoop(ring, bytes); }
+// The ring stays unplayed: the worklet renders the same song from its start itself.
+void platformAudioPlayLoop(const void*, uint32_t)
+{
+    const EmbeddedAsset* song = embeddedAsset("song.xm");
+    if (song)
+        qvAudioStartSong(song->data, static_cast<unsigned>(song->size));
+}
 
-uint32_t platformAudioPosition() { return qvAudioPosition(); }
+// Always 0: the program's streaming thread has nothing to render for this device.
+uint32_t platformAudioPosition() { return 0; }
 
 void platformAudioReset() { qvAudioReset(); }
 

@@ -2,6 +2,7 @@
 // last told, so that a call repeating it sends nothing.
 #include "state.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace gl11;
@@ -57,6 +58,18 @@ void setArrays(bool colorArray, bool texCoordArray, Layout layout)
     }
 }
 
+// Drawing-buffer pixels per picture pixel (gl11SetPixelScale): the viewport the show asks
+// for is in picture pixels, the one ES gets covers the same part of a larger buffer.
+static float pixelScale[2] = {1.0f, 1.0f};
+
+static void esViewport(const GLint* v)
+{
+    const auto scaled = [](GLint n, float k) { return static_cast<GLint>(std::lround(static_cast<double>(n) * k)); };
+    glViewport(scaled(v[0], pixelScale[0]), scaled(v[1], pixelScale[1]), scaled(v[2], pixelScale[0]),
+               scaled(v[3], pixelScale[1]));
+}
+
+// Sends every piece of ES state this library mirrors, after a pop or at start-up.
 void applyEsState()
 {
     state.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
@@ -67,7 +80,7 @@ void applyEsState()
     glClearDepthf(static_cast<float>(state.clearDepth));
     glCullFace(state.cullMode);
     glClearColor(state.clearColor[0], state.clearColor[1], state.clearColor[2], state.clearColor[3]);
-    glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+    esViewport(state.viewport);
     glBindTexture(GL_TEXTURE_2D, state.boundTexture);
 }
 
@@ -181,7 +194,13 @@ void gl11Viewport(GLint x, GLint y, GLsizei width, GLsizei height)
     state.viewport[1] = y;
     state.viewport[2] = width;
     state.viewport[3] = height;
-    glViewport(x, y, width, height);
+    esViewport(state.viewport);
+}
+
+void gl11SetPixelScale(float x, float y)
+{
+    pixelScale[0] = x;
+    pixelScale[1] = y;
 }
 
 void gl11ClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
