@@ -56,7 +56,7 @@ EMSCRIPTEN_KEEPALIVE int qvmStart(uint32_t rate)
 // is playing.
 EMSCRIPTEN_KEEPALIVE const int16_t* qvmRenderBlock() { return renderBlock(); }
 
-EMSCRIPTEN_KEEPALIVE int qvmBlockFrames() { return blockFrames; }
+EMSCRIPTEN_KEEPALIVE int qvmBlockFrames() { return outputBlockFrames(); }
 }
 
 // The player's layer also holds the desktop's streaming output, which reaches for a sound
