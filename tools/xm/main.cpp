@@ -208,6 +208,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", file.c_str(), xmStatusText(lastLoadStatus()).c_str());
         return 1;
     }
+    // A file cut inside its sample data plays; the person hearing gaps should know why.
+    if (const std::string shortfall = xmShortSampleText(lastShortSample()); !shortfall.empty())
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), shortfall.c_str());
     int result;
     if (info)
         result = printInfo(file, bytes, m);
