@@ -34,29 +34,39 @@ inline void addFrame(float* out, double s, Gains gains)
     std::memcpy(out, &accumulated, sizeof accumulated);
 }
 
+// The interpolated sample at p, times 2^32, exactly: data[i] + f x (data[i + 1] - data[i])
+// with f the 32-bit fraction of p over 2^32 is a multiple of 2^-32 below 2^17 in magnitude,
+// so this whole number has at most 49 bits and its double is exact. The gains carry the
+// 2^-32 instead (a power of two, so every product and sum rounds as it would unscaled), and
+// the voice's sum is the same to the bit as with the interpolation done in double.
+inline double scaledSample(const int16_t* data, uint64_t p)
+{
+    const uint32_t i = static_cast<uint32_t>(p >> 32);
+    const int64_t a = data[i];
+    const int64_t d = data[i + 1] - a;
+    return static_cast<double>(a * 4294967296 + int64_t(static_cast<uint32_t>(p)) * d);
+}
+
+constexpr double fractionUnit = 1.0 / 4294967296.0; // 2^-32
+
 template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
 {
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
-    constexpr double fraction = 1.0 / 4294967296.0;
-    const Gains gains = {gainLeft, gainRight};
+    const Gains gains = {gainLeft * fractionUnit, gainRight * fractionUnit};
     int32_t k = 0;
     // Two frames per pass: the loop tests nothing but its count.
     for (; k + 2 <= frames; k += 2) {
-        const uint32_t i0 = static_cast<uint32_t>(p >> 32);
-        const double s0 = data[i0] + static_cast<uint32_t>(p) * fraction * (data[i0 + 1] - data[i0]);
+        const double s0 = scaledSample(data, p);
         p = forward ? p + step : p - step;
-        const uint32_t i1 = static_cast<uint32_t>(p >> 32);
-        const double s1 = data[i1] + static_cast<uint32_t>(p) * fraction * (data[i1 + 1] - data[i1]);
+        const double s1 = scaledSample(data, p);
         p = forward ? p + step : p - step;
         addFrame(out + 2 * k, s0, gains);
         addFrame(out + 2 * k + 2, s1, gains);
     }
     if (k < frames) {
-        const uint32_t i = static_cast<uint32_t>(p >> 32);
-        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
-        addFrame(out + 2 * k, s, gains);
+        addFrame(out + 2 * k, scaledSample(data, p), gains);
         p = forward ? p + step : p - step;
     }
     setPosition(v, p);
@@ -84,18 +94,16 @@ void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& g
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
-    constexpr double fraction = 1.0 / 4294967296.0;
-    Gains gains = {gainLeft, gainRight};
-    const Gains increments = {incLeft, incRight};
+    // Gains and increments scaled by 2^-32 alike: their sums round as the unscaled ones do.
+    Gains gains = {gainLeft * fractionUnit, gainRight * fractionUnit};
+    const Gains increments = {incLeft * fractionUnit, incRight * fractionUnit};
     for (int32_t k = 0; k < frames; ++k) {
-        const uint32_t i = static_cast<uint32_t>(p >> 32);
-        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
-        addFrame(out + 2 * k, s, gains);
+        addFrame(out + 2 * k, scaledSample(data, p), gains);
         gains += increments;
         p = forward ? p + step : p - step;
     }
-    gainLeft = gains[0];
-    gainRight = gains[1];
+    gainLeft = gains[0] * 4294967296.0;
+    gainRight = gains[1] * 4294967296.0;
     setPosition(v, p);
 }
 
