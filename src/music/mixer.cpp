@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 Voice voices[voiceCount];
 
@@ -307,6 +310,20 @@ void convertToPcm16(int16_t* destination, const float* source, int32_t frames)
     using Shorts = int16_t __attribute__((vector_size(8)));
     const int32_t count = 2 * frames;
     int32_t k = 0;
+#if defined(__SSE2__)
+    // Eight at a time. MAXPS returns its second operand when either is a NaN, so a NaN (never
+    // produced by the mixer) ends up at the lower limit here too; CVTPS2DQ rounds in the
+    // current rounding mode, to nearest with ties to even by default, as the bias does, and
+    // the values are already within 16 bits when they are packed.
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    for (; k + 8 <= count; k += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + k), lowest), highest);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + k + 4), lowest), highest);
+        const __m128i pcm = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k), pcm);
+    }
+#endif
     // Four at a time; written so that a NaN (never produced by the mixer) ends up at the
     // lower limit. The bias is not folded away: IEEE arithmetic, no fast-math.
     for (; k + 4 <= count; k += 4) {
