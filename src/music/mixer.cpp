@@ -52,6 +52,23 @@ inline double scaledSample(const int16_t* data, uint64_t p)
 
 constexpr double fractionUnit = 1.0 / 4294967296.0; // 2^-32
 
+// Two consecutive frames at once: the same sums, rounded the same, with one load and one
+// store of the four accumulator floats.
+inline void addTwoFrames(float* out, double s0, double s1, Gains gains)
+{
+#if defined(__SSE2__)
+    const __m128 accumulated = _mm_loadu_ps(out);
+    const __m128d g = _mm_set_pd(gains[1], gains[0]);
+    const __m128d first = _mm_add_pd(_mm_cvtps_pd(accumulated), _mm_mul_pd(g, _mm_set1_pd(s0)));
+    const __m128d second =
+        _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(accumulated, accumulated)), _mm_mul_pd(g, _mm_set1_pd(s1)));
+    _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second)));
+#else
+    addFrame(out, s0, gains);
+    addFrame(out + 2, s1, gains);
+#endif
+}
+
 template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
 {
     const int16_t* data = v.sample->data;
@@ -65,8 +82,7 @@ template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, do
         p = forward ? p + step : p - step;
         const double s1 = scaledSample(data, p);
         p = forward ? p + step : p - step;
-        addFrame(out + 2 * k, s0, gains);
-        addFrame(out + 2 * k + 2, s1, gains);
+        addTwoFrames(out + 2 * k, s0, s1, gains);
     }
     if (k < frames) {
         addFrame(out + 2 * k, scaledSample(data, p), gains);
