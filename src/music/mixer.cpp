@@ -8,6 +8,24 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The AVX2 path, chosen at run time; not on Windows, where GCC does not align the stack for
+// AVX spills, and not under AddressSanitizer, which does not check a gather's reads: there the
+// frame-by-frame path reads the same frames, each one checked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#if defined(__x86_64__) && !defined(_WIN32) && !defined(QV_ADDRESS_SANITIZER) &&                                       \
+    (defined(__GNUC__) || defined(__clang__))
+#define QV_WIDE_MIXER 1
+#include <immintrin.h>
+#else
+#define QV_WIDE_MIXER 0
+#endif
 
 Voice voices[voiceCount];
 
@@ -69,6 +87,61 @@ inline void addTwoFrames(float* out, double s0, double s1, Gains gains)
 #endif
 }
 
+#if QV_WIDE_MIXER
+// The processor runs AVX2 (asked once); tests may turn the path off to compare.
+bool wideMixing = __builtin_cpu_supports("avx2");
+
+// Four frames per pass with AVX2, for processors that have it: the same positions, the same
+// exact products and the same sums, rounded the same, as the frame-by-frame loop. One 32-bit
+// gather at each frame's index brings both samples it interpolates between (data[i] in the
+// low half, data[i + 1] in the high). The interpolated sample times 2^32 is formed in double
+// from exact pieces: data[i] x 2^32, and the 32-bit fraction times the 17-bit difference,
+// which has at most 49 bits; their sum is a whole number below 2^49, exact too. No fused
+// multiply-add is allowed here (the target adds AVX2 only): gain x sample + sum must round
+// twice, as it does everywhere else. Returns the frames done, a multiple of four.
+template <bool forward>
+__attribute__((target("avx2"))) int32_t mixPlainWide(const int16_t* data, uint64_t& position, uint64_t step, float* out,
+                                                     int32_t frames, Gains gains)
+{
+    const uint64_t move = forward ? step : uint64_t(0) - step;
+    const uint64_t p = position;
+    __m256i positions = _mm256_set_epi64x(static_cast<int64_t>(p + 3 * move), static_cast<int64_t>(p + 2 * move),
+                                          static_cast<int64_t>(p + move), static_cast<int64_t>(p));
+    const __m256i advance = _mm256_set1_epi64x(static_cast<int64_t>(4 * move));
+    const __m256i halves = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
+    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
+    const __m256d twoTo31 = _mm256_set1_pd(2147483648.0);
+    const __m256d twoTo32 = _mm256_set1_pd(4294967296.0);
+    const __m256d g = _mm256_set_pd(gains[1], gains[0], gains[1], gains[0]);
+    const auto* words = reinterpret_cast<const int*>(data);
+    int32_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        // The four indices (high halves of the positions) and fractions (low halves).
+        const __m256i split = _mm256_permutevar8x32_epi32(positions, halves);
+        const __m128i index = _mm256_castsi256_si128(split);
+        const __m128i fraction = _mm256_extracti128_si256(split, 1);
+        const __m128i pair = _mm_i32gather_epi32(words, index, 2);
+        const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pair, 16), 16);
+        const __m128i d = _mm_sub_epi32(_mm_srai_epi32(pair, 16), a);
+        // The unsigned fraction as a double: flip the sign bit, convert, add 2^31 back.
+        const __m256d f = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(fraction, signBit)), twoTo31);
+        const __m256d scaled =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), twoTo32), _mm256_mul_pd(f, _mm256_cvtepi32_pd(d)));
+        // Frames 0 and 1, then 2 and 3: each sample against both gains, added to its pair.
+        const __m256d first = _mm256_permute4x64_pd(scaled, 0x50);
+        const __m256d second = _mm256_permute4x64_pd(scaled, 0xFA);
+        float* o = out + 2 * k;
+        const __m256d sum0 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(o)), _mm256_mul_pd(g, first));
+        const __m256d sum1 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(o + 4)), _mm256_mul_pd(g, second));
+        _mm_storeu_ps(o, _mm256_cvtpd_ps(sum0));
+        _mm_storeu_ps(o + 4, _mm256_cvtpd_ps(sum1));
+        positions = _mm256_add_epi64(positions, advance);
+    }
+    position = p + uint64_t(k) * move;
+    return k;
+}
+#endif
+
 template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
 {
     const int16_t* data = v.sample->data;
@@ -76,6 +149,11 @@ template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, do
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
     const Gains gains = {gainLeft * fractionUnit, gainRight * fractionUnit};
     int32_t k = 0;
+#if QV_WIDE_MIXER
+    // The gather takes signed 32-bit indices.
+    if (wideMixing && v.sample->length < (uint32_t(1) << 30))
+        k = mixPlainWide<forward>(data, p, step, out, frames, gains);
+#endif
     // Two frames per pass: the loop tests nothing but its count.
     for (; k + 2 <= frames; k += 2) {
         const double s0 = scaledSample(data, p);
@@ -294,6 +372,17 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
             return;
     }
 }
+}
+
+bool setWideMixing(bool on)
+{
+#if QV_WIDE_MIXER
+    wideMixing = on && __builtin_cpu_supports("avx2");
+    return wideMixing;
+#else
+    (void)on;
+    return false;
+#endif
 }
 
 void resetVoices()

@@ -1,4 +1,5 @@
 // The mixer on hand-set voices: loops, ramps, stopping, panning, and what is never mixed.
+#include "support/files.h"
 #include "tiny_songs.h"
 
 #include <gtest/gtest.h>
@@ -311,4 +312,40 @@ TEST_F(MixerTest, AHairBeforeTheLoopEndCountsAsReachingIt)
     mixVoices(out.data(), 1);
     EXPECT_EQ(v.position, 10u);
     EXPECT_EQ(v.positionFraction, 0xFFFFFF9Cu);
+}
+
+// The AVX2 path (on processors that have it) and the frame-by-frame path give the same
+// output to the bit: every corpus song, half a minute of each, at two rates, so that the
+// steps differ and every gather and remainder is exercised, backward (ping-pong) runs
+// included.
+TEST(MixerPaths, WideAndBaselineGiveTheSameBytes)
+{
+    if (!setWideMixing(true))
+        GTEST_SKIP() << "no AVX2 here: only the baseline path runs";
+    auto render = [](const std::vector<uint8_t>& song, uint32_t rate) {
+        std::vector<int16_t> pcm;
+        EXPECT_TRUE(openOffline(rate));
+        Module* m = loadXmBytes(song);
+        EXPECT_NE(m, nullptr);
+        if (!m)
+            return pcm;
+        startOffline(m);
+        while (pcm.size() < size_t(rate) * 30 * 2) {
+            const int16_t* block = renderBlock();
+            pcm.insert(pcm.end(), block, block + 2 * blockFrames);
+        }
+        freeModule(m);
+        return pcm;
+    };
+    for (const auto& path : corpusFiles("xm/songs", {".xm"})) {
+        const std::vector<uint8_t> song = readFile(path);
+        for (const uint32_t rate : {44100u, 31337u}) {
+            setWideMixing(true);
+            const std::vector<int16_t> wide = render(song, rate);
+            setWideMixing(false);
+            const std::vector<int16_t> baseline = render(song, rate);
+            EXPECT_TRUE(wide == baseline) << path << " at " << rate << " Hz";
+        }
+    }
+    setWideMixing(true);
 }
