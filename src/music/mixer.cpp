@@ -92,52 +92,92 @@ inline void addTwoFrames(float* out, double s0, double s1, Gains gains)
 bool wideMixing = __builtin_cpu_supports("avx2");
 
 // Four frames per pass with AVX2, for processors that have it: the same positions, the same
-// exact products and the same sums, rounded the same, as the frame-by-frame loop. One 32-bit
+// exact products and the same sums, rounded the same, as the frame-by-frame loops. One 32-bit
 // gather at each frame's index brings both samples it interpolates between (data[i] in the
 // low half, data[i + 1] in the high). The interpolated sample times 2^32 is formed in double
 // from exact pieces: data[i] x 2^32, and the 32-bit fraction times the 17-bit difference,
 // which has at most 49 bits; their sum is a whole number below 2^49, exact too. No fused
 // multiply-add is allowed here (the target adds AVX2 only): gain x sample + sum must round
-// twice, as it does everywhere else. Returns the frames done, a multiple of four.
+// twice, as it does everywhere else.
+struct WideVoice {
+    const int* words;  // the sample data, read 32 bits at a time
+    __m256i positions; // of the next four frames
+    __m256i advance;   // four steps
+};
+
+__attribute__((target("avx2"))) inline WideVoice wideVoice(const int16_t* data, uint64_t p, uint64_t move)
+{
+    return {reinterpret_cast<const int*>(data),
+            _mm256_set_epi64x(static_cast<int64_t>(p + 3 * move), static_cast<int64_t>(p + 2 * move),
+                              static_cast<int64_t>(p + move), static_cast<int64_t>(p)),
+            _mm256_set1_epi64x(static_cast<int64_t>(4 * move))};
+}
+
+// The next four frames' samples, times 2^32 (exact), and the positions moved past them.
+__attribute__((target("avx2"))) inline __m256d wideSamples(WideVoice& w)
+{
+    // The four indices (high halves of the positions) and fractions (low halves).
+    const __m256i split = _mm256_permutevar8x32_epi32(w.positions, _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6));
+    const __m128i index = _mm256_castsi256_si128(split);
+    const __m128i fraction = _mm256_extracti128_si256(split, 1);
+    const __m128i pair = _mm_i32gather_epi32(w.words, index, 2);
+    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pair, 16), 16);
+    const __m128i d = _mm_sub_epi32(_mm_srai_epi32(pair, 16), a);
+    // The unsigned fraction as a double: flip the sign bit, convert, add 2^31 back.
+    const __m256d f = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(fraction, _mm_set1_epi32(INT32_MIN))),
+                                    _mm256_set1_pd(2147483648.0));
+    w.positions = _mm256_add_epi64(w.positions, w.advance);
+    return _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_set1_pd(4294967296.0)),
+                         _mm256_mul_pd(f, _mm256_cvtepi32_pd(d)));
+}
+
+// Adds four frames' samples times their gains (left, right, left, right for frames 0 and 1,
+// then for 2 and 3) into the accumulator.
+__attribute__((target("avx2"))) inline void wideAdd(float* out, __m256d samples, __m256d gains01, __m256d gains23)
+{
+    const __m256d first = _mm256_permute4x64_pd(samples, 0x50);
+    const __m256d second = _mm256_permute4x64_pd(samples, 0xFA);
+    const __m256d sum0 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)), _mm256_mul_pd(gains01, first));
+    const __m256d sum1 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out + 4)), _mm256_mul_pd(gains23, second));
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(sum0));
+    _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(sum1));
+}
+
+// At fixed gains; returns the frames done, a multiple of four, and moves the position on.
 template <bool forward>
 __attribute__((target("avx2"))) int32_t mixPlainWide(const int16_t* data, uint64_t& position, uint64_t step, float* out,
                                                      int32_t frames, Gains gains)
 {
     const uint64_t move = forward ? step : uint64_t(0) - step;
-    const uint64_t p = position;
-    __m256i positions = _mm256_set_epi64x(static_cast<int64_t>(p + 3 * move), static_cast<int64_t>(p + 2 * move),
-                                          static_cast<int64_t>(p + move), static_cast<int64_t>(p));
-    const __m256i advance = _mm256_set1_epi64x(static_cast<int64_t>(4 * move));
-    const __m256i halves = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
-    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
-    const __m256d twoTo31 = _mm256_set1_pd(2147483648.0);
-    const __m256d twoTo32 = _mm256_set1_pd(4294967296.0);
+    WideVoice w = wideVoice(data, position, move);
     const __m256d g = _mm256_set_pd(gains[1], gains[0], gains[1], gains[0]);
-    const auto* words = reinterpret_cast<const int*>(data);
+    int32_t k = 0;
+    for (; k + 4 <= frames; k += 4)
+        wideAdd(out + 2 * k, wideSamples(w), g, g);
+    position += uint64_t(k) * move;
+    return k;
+}
+
+// With gains that move by the increments after every frame, each sum rounded in turn as the
+// frame-by-frame loop rounds it.
+template <bool forward>
+__attribute__((target("avx2"))) int32_t mixRampWide(const int16_t* data, uint64_t& position, uint64_t step, float* out,
+                                                    int32_t frames, Gains& gains, Gains increments)
+{
+    const uint64_t move = forward ? step : uint64_t(0) - step;
+    WideVoice w = wideVoice(data, position, move);
+    const __m128d inc = _mm_set_pd(increments[1], increments[0]);
+    __m128d g = _mm_set_pd(gains[1], gains[0]);
     int32_t k = 0;
     for (; k + 4 <= frames; k += 4) {
-        // The four indices (high halves of the positions) and fractions (low halves).
-        const __m256i split = _mm256_permutevar8x32_epi32(positions, halves);
-        const __m128i index = _mm256_castsi256_si128(split);
-        const __m128i fraction = _mm256_extracti128_si256(split, 1);
-        const __m128i pair = _mm_i32gather_epi32(words, index, 2);
-        const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pair, 16), 16);
-        const __m128i d = _mm_sub_epi32(_mm_srai_epi32(pair, 16), a);
-        // The unsigned fraction as a double: flip the sign bit, convert, add 2^31 back.
-        const __m256d f = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(fraction, signBit)), twoTo31);
-        const __m256d scaled =
-            _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), twoTo32), _mm256_mul_pd(f, _mm256_cvtepi32_pd(d)));
-        // Frames 0 and 1, then 2 and 3: each sample against both gains, added to its pair.
-        const __m256d first = _mm256_permute4x64_pd(scaled, 0x50);
-        const __m256d second = _mm256_permute4x64_pd(scaled, 0xFA);
-        float* o = out + 2 * k;
-        const __m256d sum0 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(o)), _mm256_mul_pd(g, first));
-        const __m256d sum1 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(o + 4)), _mm256_mul_pd(g, second));
-        _mm_storeu_ps(o, _mm256_cvtpd_ps(sum0));
-        _mm_storeu_ps(o + 4, _mm256_cvtpd_ps(sum1));
-        positions = _mm256_add_epi64(positions, advance);
+        const __m128d g1 = _mm_add_pd(g, inc);
+        const __m128d g2 = _mm_add_pd(g1, inc);
+        const __m128d g3 = _mm_add_pd(g2, inc);
+        wideAdd(out + 2 * k, wideSamples(w), _mm256_set_m128d(g1, g), _mm256_set_m128d(g3, g2));
+        g = _mm_add_pd(g3, inc);
     }
-    position = p + uint64_t(k) * move;
+    gains = Gains{_mm_cvtsd_f64(g), _mm_cvtsd_f64(_mm_unpackhi_pd(g, g))};
+    position += uint64_t(k) * move;
     return k;
 }
 #endif
@@ -194,7 +234,12 @@ void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& g
     // Gains and increments scaled by 2^-32 alike: their sums round as the unscaled ones do.
     Gains gains = {gainLeft * fractionUnit, gainRight * fractionUnit};
     const Gains increments = {incLeft * fractionUnit, incRight * fractionUnit};
-    for (int32_t k = 0; k < frames; ++k) {
+    int32_t k = 0;
+#if QV_WIDE_MIXER
+    if (wideMixing && v.sample->length < (uint32_t(1) << 30))
+        k = mixRampWide<forward>(data, p, step, out, frames, gains, increments);
+#endif
+    for (; k < frames; ++k) {
         addFrame(out + 2 * k, scaledSample(data, p), gains);
         gains += increments;
         p = forward ? p + step : p - step;
