@@ -88,8 +88,16 @@ inline void addTwoFrames(float* out, double s0, double s1, Gains gains)
 }
 
 #if QV_WIDE_MIXER
-// The processor runs AVX2 (asked once); tests may turn the path off to compare.
-bool wideMixing = __builtin_cpu_supports("avx2");
+// Whether the processor runs AVX2. The answer may be needed before the runtime's own start-up
+// code has asked the processor (this file's static initialisation), so ask it here first.
+bool processorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// Asked once; tests may turn the path off to compare.
+bool wideMixing = processorHasAvx2();
 
 // Four frames per pass with AVX2, for processors that have it: the same positions, the same
 // exact products and the same sums, rounded the same, as the frame-by-frame loops. One 32-bit
@@ -422,7 +430,7 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
 bool setWideMixing(bool on)
 {
 #if QV_WIDE_MIXER
-    wideMixing = on && __builtin_cpu_supports("avx2");
+    wideMixing = on && processorHasAvx2();
     return wideMixing;
 #else
     (void)on;
