@@ -31,12 +31,17 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double childrenCpuSeconds()
+struct Cpu {
+    double user = 0;  // seconds
+    double total = 0; // user and system
+};
+
+Cpu childrenCpu()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 bool onPath(const char* program)
@@ -47,7 +52,7 @@ bool onPath(const char* program)
 
 // Runs the command without a shell, its output to /dev/null; the CPU seconds it took, or -1
 // when it could not be run or failed.
-double cpuOf(const std::vector<std::string>& command)
+Cpu cpuOf(const std::vector<std::string>& command)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -57,16 +62,17 @@ double cpuOf(const std::vector<std::string>& command)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double before = childrenCpuSeconds();
+    const Cpu before = childrenCpu();
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
-        return -1.0;
+        return {-1.0, -1.0};
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    return childrenCpuSeconds() - before;
+        return {-1.0, -1.0};
+    const Cpu after = childrenCpu();
+    return {after.user - before.user, after.total - before.total};
 }
 
 double median(std::vector<double> values)
@@ -83,6 +89,7 @@ struct Peer {
     std::vector<std::string> command; // the song's path is appended
     bool available;
     std::vector<double> songRatios;
+    std::vector<double> songUserRatios; // user time alone: the computation without the kernel's share
 };
 }
 
@@ -106,11 +113,12 @@ int main(int argc, char** argv)
     const std::string peerWav = "/tmp/qv_bench_" + std::to_string(getpid()) + "_peer.wav";
     const bool haveXmp = onPath("xmp");
     std::vector<Peer> peers = {
-        {"xmp", {"xmp", "-q", "-o", peerWav}, haveXmp, {}},
-        {"xmp linear", {"xmp", "-q", "-i", "linear", "-o", peerWav}, haveXmp, {}},
+        {"xmp", {"xmp", "-q", "-o", peerWav}, haveXmp, {}, {}},
+        {"xmp linear", {"xmp", "-q", "-i", "linear", "-o", peerWav}, haveXmp, {}, {}},
         {"openmpt123",
          {"openmpt123", "--batch", "-q", "--force", "--samplerate", "44100", "--no-float", "-o", peerWav},
          onPath("openmpt123"),
+         {},
          {}},
     };
     std::printf("CPU seconds are medians over the runs; ratios are ours / theirs, the median of %d pairs\n", pairs);
@@ -150,9 +158,9 @@ int main(int argc, char** argv)
                 continue;
             std::vector<std::string> theirs = peer.command;
             theirs.push_back(path);
-            std::vector<double> ratios, peerTimes;
+            std::vector<double> ratios, userRatios, peerTimes;
             for (int pair = 0; pair < pairs; ++pair) {
-                double ours, other;
+                Cpu ours, other;
                 if (pair % 2 == 0) {
                     ours = cpuOf({tool, path, "--wav", ourWav});
                     other = cpuOf(theirs);
@@ -160,15 +168,19 @@ int main(int argc, char** argv)
                     other = cpuOf(theirs);
                     ours = cpuOf({tool, path, "--wav", ourWav});
                 }
-                if (ours < 0 || other <= 0)
+                if (ours.total < 0 || other.total <= 0)
                     continue;
-                oursAll.push_back(ours);
-                peerTimes.push_back(other);
-                ratios.push_back(ours / other);
+                oursAll.push_back(ours.total);
+                peerTimes.push_back(other.total);
+                ratios.push_back(ours.total / other.total);
+                if (other.user > 0)
+                    userRatios.push_back(ours.user / other.user);
             }
             const double ratio = median(ratios);
             if (ratio > 0)
                 peer.songRatios.push_back(ratio);
+            if (!userRatios.empty())
+                peer.songUserRatios.push_back(median(userRatios));
             char cell[64];
             std::snprintf(cell, sizeof cell, " %15.3f %6.2f", median(peerTimes), ratio);
             columns += cell;
@@ -180,7 +192,7 @@ int main(int argc, char** argv)
     std::remove(peerWav.c_str());
     for (const Peer& peer : peers)
         if (peer.available)
-            std::printf("median CPU ratio ours / %s over %zu songs: %.2f\n", peer.name, peer.songRatios.size(),
-                        median(peer.songRatios));
+            std::printf("median CPU ratio ours / %s over %zu songs: %.2f (user time alone %.2f)\n", peer.name,
+                        peer.songRatios.size(), median(peer.songRatios), median(peer.songUserRatios));
     return 0;
 }
