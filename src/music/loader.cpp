@@ -1,6 +1,7 @@
 // XM loader: reads a song through the module source into a Module with unpacked patterns,
 // instruments and delta-decoded 16-bit samples. Every count and size the file gives is
-// checked before it is used, and a file that ends early is rejected.
+// checked before it is used. A file that ends inside its headers or patterns is rejected;
+// one that ends inside its sample data loads, the missing frames silent.
 #include "internal/mixer.h"
 #include "internal/module.h"
 #include "internal/output.h"
@@ -28,6 +29,13 @@ constexpr int maxStoredSamples = 32;
 // Samples beyond an instrument's 16 slots, held only while their data is read past.
 std::vector<Sample*> extraSamples;
 std::vector<int> extraSampleOwner;
+
+// The most sample data a file may lack and still be played: more than any real sample holds,
+// and little enough that a damaged length cannot make the loader allocate without bound.
+constexpr uint64_t maxMissingSampleBytes = uint64_t(64) << 20;
+
+// The sample the last load found cut short; instrument -1 when none.
+XmShortSample shortSample = {-1, -1, 0};
 
 // Why the last load failed. Each check records its reason where it fails; the callers only
 // pass the failure on.
@@ -226,6 +234,16 @@ bool readSampleHeader(Reader& in, Sample* s)
     return in.ok;
 }
 
+// A sample whose data the file does not hold at all: empty, like a sample of length 0.
+void dropSample(Sample* s)
+{
+    s->length = 0;
+    s->loopStart = 0;
+    s->loopLength = 0;
+    s->loopMode = loopNone;
+    s->adpcm = false;
+}
+
 bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int sampleIndex)
 {
     if (s->length == 0)
@@ -236,6 +254,8 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
                                                  : s->length;
     const size_t bufferBytes = size_t(s->length) * 2 + 16;
     int16_t* data = nullptr;
+    // Frames the file holds; those after them stay zero (silence).
+    uint64_t presentFrames = s->length;
     if (m->sampleDataHook) {
         if (storedBytes > UINT32_MAX || storedBytes > INT32_MAX)
             return refuseSample(XmStatus::sampleTooLarge, instrumentIndex, sampleIndex);
@@ -245,22 +265,45 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
         m->sampleDataHook(data, static_cast<uint32_t>(storedBytes), s->bits, instrumentIndex, sampleIndex);
         in.skip(static_cast<int32_t>(storedBytes));
     } else {
+        // The file already ended before this sample's data: it has none, and is left empty.
+        if (!in.ok) {
+            dropSample(s);
+            return true;
+        }
         // Read in pieces first, so a damaged length cannot make us allocate more than the
-        // file really holds.
+        // file really holds (beyond the shortfall allowed below).
         std::vector<uint8_t> stored;
         uint64_t remaining = storedBytes;
         while (remaining > 0) {
             const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, 1 << 16));
             const size_t at = stored.size();
             stored.resize(at + piece);
-            if (!in.bytes(stored.data() + at, piece))
-                return refuseSample(XmStatus::sampleEndsEarly, instrumentIndex, sampleIndex);
+            const uint32_t got = readStream(stored.data() + at, piece, in.stream);
+            if (got != piece) {
+                stored.resize(at + got);
+                in.ok = false;
+                break;
+            }
             remaining -= piece;
         }
+        // Data that ends early is common in old archives: the frames that are there play,
+        // the missing ones are silence. A shortfall beyond any real sample means the length
+        // in the header is damaged, and the file is refused.
+        const uint64_t missing = storedBytes - stored.size();
+        if (missing > maxMissingSampleBytes)
+            return refuseSample(XmStatus::sampleEndsEarly, instrumentIndex, sampleIndex);
+        if (missing > 0)
+            shortSample = {instrumentIndex + 1, sampleIndex, missing};
+        presentFrames = adpcm ? std::min<uint64_t>(s->length, 2 * (stored.size() - std::min<size_t>(stored.size(), 16)))
+                        : s->bits == 16 ? stored.size() / 2
+                                        : stored.size();
         // OXM files replace sample data by its decoded size and an Ogg Vorbis stream, which
         // this player does not decode: refuse them rather than play the stream as noise.
         if (stored.size() >= 8 && std::memcmp(stored.data() + 4, "OggS", 4) == 0)
             return refuseSample(XmStatus::vorbisSample, instrumentIndex, sampleIndex);
+        // A table cut short gives zero deltas for its missing entries.
+        if (adpcm && stored.size() < 16)
+            stored.resize(16, 0);
         data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
         if (!data)
             return refuse(XmStatus::outOfMemory);
@@ -269,13 +312,13 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
             const auto* table = reinterpret_cast<const int8_t*>(stored.data());
             auto* bytes = reinterpret_cast<uint8_t*>(data);
             uint8_t sum = 0;
-            for (size_t k = 0; k < s->length; ++k) {
+            for (size_t k = 0; k < presentFrames; ++k) {
                 const uint8_t packed = stored[16 + k / 2];
                 sum = static_cast<uint8_t>(sum + table[(k & 1) ? packed >> 4 : packed & 15]);
                 bytes[k] = sum;
             }
         } else {
-            std::memcpy(data, stored.data(), stored.size());
+            std::memcpy(data, stored.data(), s->bits == 16 ? 2 * presentFrames : presentFrames);
         }
     }
     if (s->bits == 8) {
@@ -292,7 +335,7 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
     }
     if (!m->sampleDataHook && !adpcm) {
         uint16_t sum = 0;
-        for (size_t k = 0; k < s->length; ++k) {
+        for (size_t k = 0; k < presentFrames; ++k) {
             sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(data[k]));
             data[k] = static_cast<int16_t>(sum);
         }
@@ -525,10 +568,12 @@ Module* loadModule(uint32_t name, SampleDataHook sampleDataHook)
     }
     m->sampleDataHook = sampleDataHook;
     lastStatus = {XmStatus::ok, -1, -1, -1, 0};
+    shortSample = {-1, -1, 0};
     const bool ok = parse(m, stream);
     dropExtraSamples();
     closeStream(stream);
     if (!ok) {
+        shortSample = {-1, -1, 0};
         // Never played, so nothing needs stopping: a bad file must not end another song.
         releaseModule(m);
         return nullptr;
@@ -547,6 +592,16 @@ Module* loadModuleFromMemory(const uint8_t* data, size_t size)
 }
 
 XmLoadStatus lastLoadStatus() { return lastStatus; }
+
+XmShortSample lastShortSample() { return shortSample; }
+
+std::string xmShortSampleText(const XmShortSample& shortfall)
+{
+    if (shortfall.instrument < 0)
+        return "";
+    return "sample " + std::to_string(shortfall.sample) + " of instrument " + std::to_string(shortfall.instrument) +
+           " ends " + std::to_string(shortfall.missingBytes) + " bytes early; played as silence";
+}
 
 std::string xmStatusText(const XmLoadStatus& status)
 {

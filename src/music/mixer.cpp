@@ -7,6 +7,27 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// The AVX2 path, chosen at run time; not on Windows, where GCC does not align the stack for
+// AVX spills, and not under AddressSanitizer, which does not check a gather's reads: there the
+// frame-by-frame path reads the same frames, each one checked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#if defined(__x86_64__) && !defined(_WIN32) && !defined(QV_ADDRESS_SANITIZER) &&                                       \
+    (defined(__GNUC__) || defined(__clang__))
+#define QV_WIDE_MIXER 1
+#include <immintrin.h>
+#else
+#define QV_WIDE_MIXER 0
+#endif
 
 Voice voices[voiceCount];
 
@@ -36,29 +57,163 @@ inline void addFrame(float* out, double s, Gains gains)
     std::memcpy(out, &accumulated, sizeof accumulated);
 }
 
+// The interpolated sample at p, times 2^32, exactly: data[i] + f x (data[i + 1] - data[i])
+// with f the 32-bit fraction of p over 2^32 is a multiple of 2^-32 below 2^17 in magnitude,
+// so this whole number has at most 49 bits and its double is exact. The gains carry the
+// 2^-32 instead (a power of two, so every product and sum rounds as it would unscaled), and
+// the voice's sum is the same to the bit as with the interpolation done in double.
+inline double scaledSample(const int16_t* data, uint64_t p)
+{
+    const uint32_t i = static_cast<uint32_t>(p >> 32);
+    const int64_t a = data[i];
+    const int64_t d = data[i + 1] - a;
+    return static_cast<double>(a * 4294967296 + int64_t(static_cast<uint32_t>(p)) * d);
+}
+
+constexpr double fractionUnit = 1.0 / 4294967296.0; // 2^-32
+
+// Two consecutive frames at once: the same sums, rounded the same, with one load and one
+// store of the four accumulator floats.
+inline void addTwoFrames(float* out, double s0, double s1, Gains gains)
+{
+#if defined(__SSE2__)
+    const __m128 accumulated = _mm_loadu_ps(out);
+    const __m128d g = _mm_set_pd(gains[1], gains[0]);
+    const __m128d first = _mm_add_pd(_mm_cvtps_pd(accumulated), _mm_mul_pd(g, _mm_set1_pd(s0)));
+    const __m128d second =
+        _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(accumulated, accumulated)), _mm_mul_pd(g, _mm_set1_pd(s1)));
+    _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second)));
+#else
+    addFrame(out, s0, gains);
+    addFrame(out + 2, s1, gains);
+#endif
+}
+
+#if QV_WIDE_MIXER
+// Whether the processor runs AVX2. The answer may be needed before the runtime's own start-up
+// code has asked the processor (this file's static initialisation), so ask it here first.
+bool processorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// Asked once; tests may turn the path off to compare.
+bool wideMixing = processorHasAvx2();
+
+// Four frames per pass with AVX2, for processors that have it: the same positions, the same
+// exact products and the same sums, rounded the same, as the frame-by-frame loops. One 32-bit
+// gather at each frame's index brings both samples it interpolates between (data[i] in the
+// low half, data[i + 1] in the high). The interpolated sample times 2^32 is formed in double
+// from exact pieces: data[i] x 2^32, and the 32-bit fraction times the 17-bit difference,
+// which has at most 49 bits; their sum is a whole number below 2^49, exact too. No fused
+// multiply-add is allowed here (the target adds AVX2 only): gain x sample + sum must round
+// twice, as it does everywhere else.
+struct WideVoice {
+    const int* words;  // the sample data, read 32 bits at a time
+    __m256i positions; // of the next four frames
+    __m256i advance;   // four steps
+};
+
+__attribute__((target("avx2"))) inline WideVoice wideVoice(const int16_t* data, uint64_t p, uint64_t move)
+{
+    return {reinterpret_cast<const int*>(data),
+            _mm256_set_epi64x(static_cast<int64_t>(p + 3 * move), static_cast<int64_t>(p + 2 * move),
+                              static_cast<int64_t>(p + move), static_cast<int64_t>(p)),
+            _mm256_set1_epi64x(static_cast<int64_t>(4 * move))};
+}
+
+// The next four frames' samples, times 2^32 (exact), and the positions moved past them.
+__attribute__((target("avx2"))) inline __m256d wideSamples(WideVoice& w)
+{
+    // The four indices (high halves of the positions) and fractions (low halves).
+    const __m256i split = _mm256_permutevar8x32_epi32(w.positions, _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6));
+    const __m128i index = _mm256_castsi256_si128(split);
+    const __m128i fraction = _mm256_extracti128_si256(split, 1);
+    const __m128i pair = _mm_i32gather_epi32(w.words, index, 2);
+    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pair, 16), 16);
+    const __m128i d = _mm_sub_epi32(_mm_srai_epi32(pair, 16), a);
+    // The unsigned fraction as a double: flip the sign bit, convert, add 2^31 back.
+    const __m256d f = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(fraction, _mm_set1_epi32(INT32_MIN))),
+                                    _mm256_set1_pd(2147483648.0));
+    w.positions = _mm256_add_epi64(w.positions, w.advance);
+    return _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_set1_pd(4294967296.0)),
+                         _mm256_mul_pd(f, _mm256_cvtepi32_pd(d)));
+}
+
+// Adds four frames' samples times their gains (left, right, left, right for frames 0 and 1,
+// then for 2 and 3) into the accumulator.
+__attribute__((target("avx2"))) inline void wideAdd(float* out, __m256d samples, __m256d gains01, __m256d gains23)
+{
+    const __m256d first = _mm256_permute4x64_pd(samples, 0x50);
+    const __m256d second = _mm256_permute4x64_pd(samples, 0xFA);
+    const __m256d sum0 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)), _mm256_mul_pd(gains01, first));
+    const __m256d sum1 = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out + 4)), _mm256_mul_pd(gains23, second));
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(sum0));
+    _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(sum1));
+}
+
+// At fixed gains; returns the frames done, a multiple of four, and moves the position on.
+template <bool forward>
+__attribute__((target("avx2"))) int32_t mixPlainWide(const int16_t* data, uint64_t& position, uint64_t step, float* out,
+                                                     int32_t frames, Gains gains)
+{
+    const uint64_t move = forward ? step : uint64_t(0) - step;
+    WideVoice w = wideVoice(data, position, move);
+    const __m256d g = _mm256_set_pd(gains[1], gains[0], gains[1], gains[0]);
+    int32_t k = 0;
+    for (; k + 4 <= frames; k += 4)
+        wideAdd(out + 2 * k, wideSamples(w), g, g);
+    position += uint64_t(k) * move;
+    return k;
+}
+
+// With gains that move by the increments after every frame, each sum rounded in turn as the
+// frame-by-frame loop rounds it.
+template <bool forward>
+__attribute__((target("avx2"))) int32_t mixRampWide(const int16_t* data, uint64_t& position, uint64_t step, float* out,
+                                                    int32_t frames, Gains& gains, Gains increments)
+{
+    const uint64_t move = forward ? step : uint64_t(0) - step;
+    WideVoice w = wideVoice(data, position, move);
+    const __m128d inc = _mm_set_pd(increments[1], increments[0]);
+    __m128d g = _mm_set_pd(gains[1], gains[0]);
+    int32_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const __m128d g1 = _mm_add_pd(g, inc);
+        const __m128d g2 = _mm_add_pd(g1, inc);
+        const __m128d g3 = _mm_add_pd(g2, inc);
+        wideAdd(out + 2 * k, wideSamples(w), _mm256_set_m128d(g1, g), _mm256_set_m128d(g3, g2));
+        g = _mm_add_pd(g3, inc);
+    }
+    gains = Gains{_mm_cvtsd_f64(g), _mm_cvtsd_f64(_mm_unpackhi_pd(g, g))};
+    position += uint64_t(k) * move;
+    return k;
+}
+#endif
+
 template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, double gainLeft, double gainRight)
 {
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
-    constexpr double fraction = 1.0 / 4294967296.0;
-    const Gains gains = {gainLeft, gainRight};
+    const Gains gains = {gainLeft * fractionUnit, gainRight * fractionUnit};
     int32_t k = 0;
+#if QV_WIDE_MIXER
+    // The gather takes signed 32-bit indices.
+    if (wideMixing && v.sample->length < (uint32_t(1) << 30))
+        k = mixPlainWide<forward>(data, p, step, out, frames, gains);
+#endif
     // Two frames per pass: the loop tests nothing but its count.
     for (; k + 2 <= frames; k += 2) {
-        const uint32_t i0 = static_cast<uint32_t>(p >> 32);
-        const double s0 = data[i0] + static_cast<uint32_t>(p) * fraction * (data[i0 + 1] - data[i0]);
+        const double s0 = scaledSample(data, p);
         p = forward ? p + step : p - step;
-        const uint32_t i1 = static_cast<uint32_t>(p >> 32);
-        const double s1 = data[i1] + static_cast<uint32_t>(p) * fraction * (data[i1 + 1] - data[i1]);
+        const double s1 = scaledSample(data, p);
         p = forward ? p + step : p - step;
-        addFrame(out + 2 * k, s0, gains);
-        addFrame(out + 2 * k + 2, s1, gains);
+        addTwoFrames(out + 2 * k, s0, s1, gains);
     }
     if (k < frames) {
-        const uint32_t i = static_cast<uint32_t>(p >> 32);
-        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
-        addFrame(out + 2 * k, s, gains);
+        addFrame(out + 2 * k, scaledSample(data, p), gains);
         p = forward ? p + step : p - step;
     }
     setPosition(v, p);
@@ -86,18 +241,21 @@ void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& g
     const int16_t* data = v.sample->data;
     uint64_t p = positionOf(v);
     const uint64_t step = uint64_t(v.step) << 32 | v.stepFraction;
-    constexpr double fraction = 1.0 / 4294967296.0;
-    Gains gains = {gainLeft, gainRight};
-    const Gains increments = {incLeft, incRight};
-    for (int32_t k = 0; k < frames; ++k) {
-        const uint32_t i = static_cast<uint32_t>(p >> 32);
-        const double s = data[i] + static_cast<uint32_t>(p) * fraction * (data[i + 1] - data[i]);
-        addFrame(out + 2 * k, s, gains);
+    // Gains and increments scaled by 2^-32 alike: their sums round as the unscaled ones do.
+    Gains gains = {gainLeft * fractionUnit, gainRight * fractionUnit};
+    const Gains increments = {incLeft * fractionUnit, incRight * fractionUnit};
+    int32_t k = 0;
+#if QV_WIDE_MIXER
+    if (wideMixing && v.sample->length < (uint32_t(1) << 30))
+        k = mixRampWide<forward>(data, p, step, out, frames, gains, increments);
+#endif
+    for (; k < frames; ++k) {
+        addFrame(out + 2 * k, scaledSample(data, p), gains);
         gains += increments;
         p = forward ? p + step : p - step;
     }
-    gainLeft = gains[0];
-    gainRight = gains[1];
+    gainLeft = gains[0] * 4294967296.0;
+    gainRight = gains[1] * 4294967296.0;
     setPosition(v, p);
 }
 
@@ -276,6 +434,17 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
 }
 }
 
+bool setWideMixing(bool on)
+{
+#if QV_WIDE_MIXER
+    wideMixing = on && processorHasAvx2();
+    return wideMixing;
+#else
+    (void)on;
+    return false;
+#endif
+}
+
 void resetVoices()
 {
     std::memset(voices, 0, sizeof voices);
@@ -306,6 +475,20 @@ void convertToPcm16(int16_t* destination, const float* source, int32_t frames)
     using Shorts = int16_t __attribute__((vector_size(8)));
     const int32_t count = 2 * frames;
     int32_t k = 0;
+#if defined(__SSE2__)
+    // Eight at a time. MAXPS returns its second operand when either is a NaN, so a NaN (never
+    // produced by the mixer) ends up at the lower limit here too; CVTPS2DQ rounds in the
+    // current rounding mode, to nearest with ties to even by default, as the bias does, and
+    // the values are already within 16 bits when they are packed.
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    for (; k + 8 <= count; k += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + k), lowest), highest);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + k + 4), lowest), highest);
+        const __m128i pcm = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k), pcm);
+    }
+#endif
     // Four at a time; written so that a NaN (never produced by the mixer) ends up at the
     // lower limit. The bias is not folded away: IEEE arithmetic, no fast-math.
     for (; k + 4 <= count; k += 4) {

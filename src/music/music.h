@@ -93,6 +93,19 @@ XmLoadStatus lastLoadStatus();
 // The reason in a few words, for a person: "pattern 3 ends early", "40 channels (at most 32)".
 std::string xmStatusText(const XmLoadStatus& status);
 
+// ---- sample data that ends early ---------------------------------------------------------
+// A file that ends inside its sample data still loads: the frames it holds play, the rest
+// of that sample is silence, and the samples and instruments after it are empty.
+struct XmShortSample {
+    int32_t instrument;    // from 1; -1 when the last load lacked nothing
+    int32_t sample;        // from 0 within its instrument
+    uint64_t missingBytes; // of that sample's stored data
+};
+// What the last loadModule that succeeded found missing.
+XmShortSample lastShortSample();
+// "sample 3 of instrument 7 ends 75 bytes early; played as silence"; "" when nothing was missing.
+std::string xmShortSampleText(const XmShortSample& shortfall);
+
 // ---- songs in memory (tools and tests) ------------------------------------------------
 // Loads a song from bytes through the in-memory source, whose callbacks it installs. The
 // bytes are read only during the call.

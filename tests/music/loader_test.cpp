@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 int opens = 0;
@@ -318,8 +319,12 @@ TEST(XmLoader, RefusesDamageAndSaysWhere)
          instrument2, "instrument 2: header size 2147483632 reaches beyond 2 GiB"},
         {"cut inside the header of sample 1 of instrument 2", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
          sampleHeaders2 + 40 + 10, "the header of sample 1 of instrument 2 ends early"},
+        // Sample data that ends early plays (see below); a length no file could make up for is damage.
         {"cut inside the data of sample 1 of instrument 2", [](std::vector<uint8_t>& b, size_t at) { b.resize(at); },
-         sampleData2 + 16 + 7, "sample 1 of instrument 2 ends early"},
+         sampleData2 + 16 + 7, "loaded"},
+        {"sample 1 of instrument 2 claiming 2 GiB",
+         [](std::vector<uint8_t>& b, size_t at) { put32(b, at, 0x7FFFFFF0u); }, sampleHeaders2 + 40,
+         "sample 1 of instrument 2 ends early"},
         {"Ogg Vorbis data in sample 0 of instrument 2",
          [](std::vector<uint8_t>& b, size_t at) { std::memcpy(b.data() + at, "OggS", 4); }, sampleData2 + 4,
          "sample 0 of instrument 2 is Ogg Vorbis (OXM), which is not supported"},
@@ -355,6 +360,80 @@ TEST(XmLoader, RefusesDamageAndSaysWhere)
     EXPECT_EQ(lastLoadStatus().status, XmStatus::cannotOpen);
     EXPECT_EQ(xmStatusText(lastLoadStatus()), "cannot be opened");
     setModuleSource(countingOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+}
+
+TEST(XmLoader, SampleDataCutShortPlaysWhatIsThereAndSilenceAfter)
+{
+    // Instrument 1: one 16-bit sample of 16 frames (32 bytes); instrument 2: 8-bit samples of
+    // 16 and 8 frames. Each sample is +100 x 256 for its first half and -100 x 256 after.
+    XmSong song;
+    song.instruments = {simpleInstrument(16), simpleInstrument(16)};
+    song.instruments[0].samples[0].sixteenBit = true;
+    song.instruments[1].samples.push_back(simpleInstrument(8).samples[0]);
+    const std::vector<uint8_t> whole = writeXm(song);
+    const size_t data1 = patternsStart + 9 + 64 * 5 + 263 + 40;
+    const size_t data2 = data1 + 32 + 263 + 2 * 40;
+    ASSERT_EQ(whole.size(), data2 + 16 + 8);
+
+    constexpr int16_t up = 100 * 256;
+    constexpr int16_t down = -100 * 256;
+    struct Case {
+        const char* what;
+        size_t kept;
+        std::string warning;
+        int instrument, sample;        // the sample whose frames are checked (from 0)
+        std::vector<int16_t> frames;   // all of them, as loaded
+        std::vector<uint32_t> lengths; // instrument 1 sample 0, instrument 2 samples 0 and 1
+    } const cases[] = {
+        {"5 of the last sample's 8 bytes",
+         data2 + 16 + 5,
+         "sample 1 of instrument 2 ends 3 bytes early; played as silence",
+         1,
+         1,
+         {up, up, up, up, down, 0, 0, 0},
+         {16, 16, 8}},
+        {"none of the last sample's bytes",
+         data2 + 16,
+         "sample 1 of instrument 2 ends 8 bytes early; played as silence",
+         1,
+         1,
+         {0, 0, 0, 0, 0, 0, 0, 0},
+         {16, 16, 8}},
+        {"10 of 16 bytes of the sample before it",
+         data2 + 10,
+         "sample 0 of instrument 2 ends 6 bytes early; played as silence",
+         1,
+         0,
+         {up, up, up, up, up, up, up, up, down, down, 0, 0, 0, 0, 0, 0},
+         {16, 16, 0}},
+        {"11 of 32 bytes of a 16-bit sample, instrument 2 missing",
+         data1 + 11,
+         "sample 0 of instrument 1 ends 21 bytes early; played as silence",
+         0,
+         0,
+         {up, up, up, up, up, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {16, 0, 0}},
+        {"the whole file, after the cut ones",
+         whole.size(),
+         "",
+         1,
+         1,
+         {up, up, up, up, down, down, down, down},
+         {16, 16, 8}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(c.kept));
+        Module* m = loadXmBytes(bytes);
+        ASSERT_NE(m, nullptr) << c.what << ": " << xmStatusText(lastLoadStatus());
+        EXPECT_EQ(xmShortSampleText(lastShortSample()), c.warning) << c.what;
+        EXPECT_EQ(m->instruments[0].samples[0]->length, c.lengths[0]) << c.what;
+        EXPECT_EQ(m->instruments[1].samples[0]->length, c.lengths[1]) << c.what;
+        EXPECT_EQ(m->instruments[1].samples[1]->length, c.lengths[2]) << c.what;
+        const Sample& s = *m->instruments[c.instrument].samples[c.sample];
+        ASSERT_EQ(s.length, c.frames.size()) << c.what;
+        EXPECT_EQ(std::vector<int16_t>(s.data, s.data + s.length), c.frames) << c.what;
+        freeModule(m);
+    }
 }
 
 TEST(XmLoader, DamagedCorpusFilesSayWhyTheyAreRefused)

@@ -1,9 +1,12 @@
 // The mixer on hand-set voices: loops, ramps, stopping, panning, and what is never mixed.
+#include "support/files.h"
 #include "tiny_songs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -311,4 +314,71 @@ TEST_F(MixerTest, AHairBeforeTheLoopEndCountsAsReachingIt)
     mixVoices(out.data(), 1);
     EXPECT_EQ(v.position, 10u);
     EXPECT_EQ(v.positionFraction, 0xFFFFFF9Cu);
+}
+
+// The mixer's output is fixed to the bit: the first 30 seconds of every corpus song and of the
+// show's song, at 44,100 Hz, must have the fingerprints (64-bit FNV-1a of the PCM bytes) that
+// qorvelint-xm --wav gave before the mixer was rewritten for speed (computed from those WAV
+// files). Both the AVX2 path (on processors that have it) and the frame-by-frame path are held
+// to them, and to each other at a second rate, where the steps differ, so that every gather
+// and remainder is exercised, backward (ping-pong) runs included.
+TEST(MixerPaths, RendersKeepTheirRecordedFingerprints)
+{
+    struct Song {
+        std::filesystem::path path;
+        uint64_t fingerprint;
+    };
+    const std::filesystem::path songs = corpusDir("xm/songs");
+    const Song recorded[] = {
+        {songs / "dontyou.xm", 0x25a63a37c5873fc7ull},
+        {songs / "grass_near_the_house.xm", 0x1433aaee2067743bull},
+        {songs / "ihana_paiva.xm", 0x9309b943a2c51e15ull},
+        {songs / "lucifer.xm", 0xe75faa446a2085e1ull},
+        {songs / "milky.xm", 0xab07d7491ca0a499ull},
+        {songs / "rhino_sting.xm", 0x99a4e130a59cab2eull},
+        {songs / "roadblas.xm", 0x5902347a34fd3851ull},
+        {songs / "slumberjack.xm", 0xf2d1238af50893d9ull},
+        {songs / "sv_ttt.xm", 0xe12b0ffddda98a8full},
+        {std::filesystem::path(QV_SOURCE_DIR) / "assets" / "song.xm", 0x88cdede990b7ff0full},
+    };
+    auto render = [](const std::vector<uint8_t>& song, uint32_t rate) {
+        std::vector<int16_t> pcm;
+        EXPECT_TRUE(openOffline(rate));
+        Module* m = loadXmBytes(song);
+        EXPECT_NE(m, nullptr);
+        if (!m)
+            return pcm;
+        startOffline(m);
+        while (pcm.size() < size_t(rate) * 30 * 2) {
+            const int16_t* block = renderBlock();
+            pcm.insert(pcm.end(), block, block + 2 * blockFrames);
+        }
+        pcm.resize(size_t(rate) * 30 * 2);
+        freeModule(m);
+        return pcm;
+    };
+    auto fingerprint = [](const std::vector<int16_t>& pcm) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const int16_t v : pcm) {
+            for (const int byte : {v & 0xFF, (uint16_t(v) >> 8) & 0xFF}) {
+                h ^= uint64_t(byte);
+                h *= 0x100000001b3ull;
+            }
+        }
+        return h;
+    };
+    const bool wide = setWideMixing(true);
+    std::printf("the AVX2 path is %s\n", wide ? "on" : "not available here");
+    for (const Song& song : recorded) {
+        const std::vector<uint8_t> bytes = readFile(song.path);
+        setWideMixing(false);
+        EXPECT_EQ(fingerprint(render(bytes, 44100)), song.fingerprint) << song.path << ", frame by frame";
+        if (!wide)
+            continue;
+        const std::vector<int16_t> baseline = render(bytes, 31337);
+        setWideMixing(true);
+        EXPECT_EQ(fingerprint(render(bytes, 44100)), song.fingerprint) << song.path << ", AVX2";
+        EXPECT_TRUE(render(bytes, 31337) == baseline) << song.path << " at 31,337 Hz";
+    }
+    setWideMixing(true);
 }

@@ -1,6 +1,7 @@
 // The real songs rendered by qorvelint-xm --wav, listened to the way a tool can, against
 // libxmp's xmp (an outside reference only): the same length through the order list, no
 // clipping where xmp's render does not clip, and silence exactly where xmp's is silent.
+#include "levels.h"
 #include "support/files.h"
 #include "tiny_songs.h"
 
@@ -18,26 +19,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-std::vector<int16_t> wavSamples(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // Walk the chunks to "data"; xmp and we both write plain 16-bit stereo PCM.
-    size_t at = 12;
-    while (at + 8 <= b.size()) {
-        const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | uint32_t(b[at + 7]) << 24;
-        if (std::equal(b.begin() + long(at), b.begin() + long(at) + 4, "data")) {
-            const size_t n = std::min<size_t>(size, b.size() - at - 8) / 2;
-            std::vector<int16_t> s(n);
-            for (size_t i = 0; i < n; ++i)
-                s[i] = static_cast<int16_t>(b[at + 8 + 2 * i] | b[at + 9 + 2 * i] << 8);
-            return s;
-        }
-        at += 8 + size;
-    }
-    return {};
-}
 
 size_t clipped(const std::vector<int16_t>& s)
 {

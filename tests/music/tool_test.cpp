@@ -23,9 +23,11 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun run(const std::string& arguments, const std::string& environment = "")
+// The output is standard output and standard error together, or standard error alone.
+ToolRun run(const std::string& arguments, const std::string& environment = "", bool errorsOnly = false)
 {
-    const std::string command = environment + " '" + tool + "' " + arguments + " 2>&1";
+    const std::string command =
+        environment + " '" + tool + "' " + arguments + (errorsOnly ? " 2>&1 >/dev/null" : " 2>&1");
     ToolRun r{-1, {}};
     std::FILE* p = popen(command.c_str(), "r");
     if (!p)
@@ -180,4 +182,31 @@ TEST(XmTool, LivePlayEqualsTheWavRender)
     const ToolRun none = run("'" + song + "' --seconds 0.5", "SDL_AUDIODRIVER=none");
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.output.find("cannot open the sound device"), std::string::npos) << none.output;
+}
+
+TEST(XmTool, SongCutInsideSampleDataWarnsOnceAndPlays)
+{
+    // The test song's one sample is its last 100 bytes: cut 75 of them.
+    std::vector<uint8_t> bytes = readFile(testSong());
+    bytes.resize(bytes.size() - 75);
+    const std::string cut = temporary("cut.xm");
+    writeFile(cut, bytes);
+    const std::string warning = cut + ": sample 0 of instrument 1 ends 75 bytes early; played as silence\n";
+    struct Mode {
+        std::string arguments;
+        std::string environment;
+    } const modes[] = {
+        {"--info '" + cut + "'", ""},
+        {"'" + cut + "' --wav '" + temporary("cut.wav") + "' --seconds 0.5", ""},
+        {"'" + cut + "' --seconds 0.2", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + temporary("cut.raw") + "'"},
+    };
+    for (const Mode& mode : modes) {
+        const ToolRun r = run(mode.arguments, mode.environment, true);
+        if (!mode.environment.empty() && r.output.find("sound device") != std::string::npos)
+            continue; // no disk audio driver in this SDL
+        EXPECT_EQ(r.code, 0) << mode.arguments << "\n" << r.output;
+        // SDL's disk driver adds lines of its own after it.
+        EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1), warning) << mode.arguments;
+        EXPECT_EQ(r.output.find("played as silence"), r.output.rfind("played as silence")) << r.output;
+    }
 }

@@ -1,16 +1,29 @@
 // Render speed of the player: each song rendered offline once through its order list,
-// in-process (times real time), and the whole-process time of `qorvelint-xm --wav`
-// against `xmp -o` (libxmp) on the same song in the same run.
-// Every time is the best of three runs.
-// usage: qorvelint-xm-bench QORVELINT_XM SONG.xm...
+// in-process (times real time, the best of three), and the whole process of
+// `qorvelint-xm --wav` against the outside players on the same song in the same run:
+// `xmp -o` (libxmp, its default spline interpolation), `xmp -i linear -o` (the interpolation
+// ours uses) and `openmpt123` (libopenmpt), when installed. The figure is CPU time, user and
+// system, of the child process (getrusage), which other work on a shared machine disturbs far
+// less than wall-clock time. Each pair runs ours and the peer back to back, the order
+// alternating from pair to pair; the song's figure is the median of its per-pair ratios, and
+// the summary the median of the songs' figures.
+// usage: qorvelint-xm-bench QORVELINT_XM SONG.xm... [--pairs N]
 #include "song_render.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -18,34 +31,103 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The best of three runs: the machine is shared, and the best run is the one least disturbed.
-double timeCommand(const std::string& command)
+struct Cpu {
+    double user = 0;  // seconds
+    double total = 0; // user and system
+};
+
+Cpu childrenCpu()
 {
-    double best = -1.0;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const int status = std::system(command.c_str());
-        const double t = secondsSince(start);
-        if (status != 0)
-            return -1.0;
-        best = best < 0 ? t : std::min(best, t);
-    }
-    return best;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
+
+bool onPath(const char* program)
+{
+    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Runs the command without a shell, its output to /dev/null; the CPU seconds it took, or -1
+// when it could not be run or failed.
+Cpu cpuOf(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const Cpu before = childrenCpu();
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return {-1.0, -1.0};
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1.0, -1.0};
+    const Cpu after = childrenCpu();
+    return {after.user - before.user, after.total - before.total};
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Peer {
+    const char* name;
+    std::vector<std::string> command; // the song's path is appended
+    bool available;
+    std::vector<double> songRatios;
+    std::vector<double> songUserRatios; // user time alone: the computation without the kernel's share
+};
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: qorvelint-xm-bench QORVELINT_XM SONG.xm...\n");
+    std::vector<std::string> songs;
+    int pairs = 9;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
+            pairs = std::max(1, std::atoi(argv[++i]));
+        else
+            songs.push_back(argv[i]);
+    }
+    if (songs.size() < 2) {
+        std::fprintf(stderr, "usage: qorvelint-xm-bench QORVELINT_XM SONG.xm... [--pairs N]\n");
         return 2;
     }
-    const std::string tool = argv[1];
-    const bool haveXmp = std::system("command -v xmp >/dev/null 2>&1") == 0;
-    std::printf("%-28s %9s %10s %12s %10s %10s\n", "song", "length s", "render s", "x real time", "ours s", "xmp s");
-    int slower = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string path = argv[i];
+    const std::string tool = songs.front();
+    songs.erase(songs.begin());
+    const std::string ourWav = "/tmp/qv_bench_" + std::to_string(getpid()) + "_ours.wav";
+    const std::string peerWav = "/tmp/qv_bench_" + std::to_string(getpid()) + "_peer.wav";
+    const bool haveXmp = onPath("xmp");
+    std::vector<Peer> peers = {
+        {"xmp", {"xmp", "-q", "-o", peerWav}, haveXmp, {}, {}},
+        {"xmp linear", {"xmp", "-q", "-i", "linear", "-o", peerWav}, haveXmp, {}, {}},
+        {"openmpt123",
+         {"openmpt123", "--batch", "-q", "--force", "--samplerate", "44100", "--no-float", "-o", peerWav},
+         onPath("openmpt123"),
+         {},
+         {}},
+    };
+    std::printf("CPU seconds are medians over the runs; ratios are ours / theirs, the median of %d pairs\n", pairs);
+    std::printf("%-26s %8s %9s %9s", "song", "length s", "x realtm", "ours cpu");
+    for (const Peer& peer : peers)
+        if (peer.available)
+            std::printf(" %11s cpu %6s", peer.name, "ratio");
+    std::printf("\n");
+    for (const std::string& path : songs) {
         std::vector<uint8_t> bytes;
         std::string error;
         if (!readSongFile(path, bytes, error)) {
@@ -57,30 +139,60 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: not loadable\n", path.c_str());
             return 1;
         }
-        int64_t checksum = 0;
         int64_t frames = 0;
         double renderTime = -1.0;
         for (int run = 0; run < 3; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            frames = renderSong(m, 44100, int64_t(3600) * 44100, true,
-                                [&](const int16_t* pcm, int32_t n) { checksum += pcm[0] + pcm[2 * n - 1]; });
+            frames = renderSong(m, 44100, int64_t(3600) * 44100, true, [](const int16_t*, int32_t) {});
             const double t = secondsSince(start);
             renderTime = renderTime < 0 ? t : std::min(renderTime, t);
         }
         freeModule(m);
         const double length = double(frames) / 44100.0;
-        const std::string quoted = "'" + path + "'";
-        const double ours = timeCommand("'" + tool + "' " + quoted + " --wav /tmp/qv_bench_ours.wav >/dev/null");
-        const double xmp = haveXmp ? timeCommand("xmp -q -o /tmp/qv_bench_xmp.wav " + quoted + " >/dev/null 2>&1") : -1;
-        if (xmp >= 0 && ours > xmp)
-            ++slower;
-        std::string name = path.substr(path.find_last_of('/') + 1);
-        std::printf("%-28s %9.1f %10.3f %12.0f %10.3f %10.3f\n", name.c_str(), length, renderTime,
-                    renderTime > 0 ? length / renderTime : 0.0, ours, xmp);
-        (void)checksum;
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        std::printf("%-26s %8.1f %9.0f", name.c_str(), length, renderTime > 0 ? length / renderTime : 0.0);
+        std::vector<double> oursAll;
+        std::string columns;
+        for (Peer& peer : peers) {
+            if (!peer.available)
+                continue;
+            std::vector<std::string> theirs = peer.command;
+            theirs.push_back(path);
+            std::vector<double> ratios, userRatios, peerTimes;
+            for (int pair = 0; pair < pairs; ++pair) {
+                Cpu ours, other;
+                if (pair % 2 == 0) {
+                    ours = cpuOf({tool, path, "--wav", ourWav});
+                    other = cpuOf(theirs);
+                } else {
+                    other = cpuOf(theirs);
+                    ours = cpuOf({tool, path, "--wav", ourWav});
+                }
+                if (ours.total < 0 || other.total <= 0)
+                    continue;
+                oursAll.push_back(ours.total);
+                peerTimes.push_back(other.total);
+                ratios.push_back(ours.total / other.total);
+                if (other.user > 0)
+                    userRatios.push_back(ours.user / other.user);
+            }
+            const double ratio = median(ratios);
+            if (ratio > 0)
+                peer.songRatios.push_back(ratio);
+            if (!userRatios.empty())
+                peer.songUserRatios.push_back(median(userRatios));
+            char cell[64];
+            std::snprintf(cell, sizeof cell, " %15.3f %6.2f", median(peerTimes), ratio);
+            columns += cell;
+        }
+        std::printf(" %9.3f%s\n", median(oursAll), columns.c_str());
+        std::fflush(stdout);
     }
-    std::remove("/tmp/qv_bench_ours.wav");
-    std::remove("/tmp/qv_bench_xmp.wav");
-    std::printf("songs where the whole process was slower than xmp: %d\n", slower);
+    std::remove(ourWav.c_str());
+    std::remove(peerWav.c_str());
+    for (const Peer& peer : peers)
+        if (peer.available)
+            std::printf("median CPU ratio ours / %s over %zu songs: %.2f (user time alone %.2f)\n", peer.name,
+                        peer.songRatios.size(), median(peer.songRatios), median(peer.songUserRatios));
     return 0;
 }

@@ -81,6 +81,10 @@ int renderWav(const std::string& out, Module* m, uint32_t rate, double seconds)
     std::FILE* f = std::fopen(out.c_str(), "wb");
     if (!f)
         return fail("cannot write " + out + ": " + std::strerror(errno));
+    // A block is 3.5 KB: with the default buffer nearly every block is a system call of its own.
+    // (The buffer must be given: without one, the C library keeps its own size.)
+    std::vector<char> buffer(size_t(1) << 20);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     // Without --seconds the song ends where it would loop; an hour bounds songs that never do.
     const bool untilEnd = seconds < 0;
     const int64_t maxFrames = static_cast<int64_t>((untilEnd ? 3600.0 : seconds) * rate);
@@ -207,6 +211,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", file.c_str(), xmStatusText(lastLoadStatus()).c_str());
         return 1;
     }
+    // A file cut inside its sample data plays; the person hearing gaps should know why.
+    if (const std::string shortfall = xmShortSampleText(lastShortSample()); !shortfall.empty())
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), shortfall.c_str());
     int result;
     if (info)
         result = printInfo(file, bytes, m);

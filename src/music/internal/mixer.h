@@ -37,3 +37,6 @@ void mixVoices(float* buffer, int32_t frames);
 void convertToPcm16(int16_t* destination, const float* source, int32_t frames);
 // Zeroes all voices and gives each its index and a step of 1.
 void resetVoices();
+// Turns the mixer's AVX2 path on (where the processor has it) or off; returns whether it is
+// on. Both paths give the same output to the bit; the tests compare them.
+bool setWideMixing(bool on);
