@@ -124,7 +124,9 @@ void quadCutByClipTest()
 }
 
 const ListCase listCases[] = {
-    {"inherited_colour_per_call", inheritedColourPerCall, {{-0.6f, 0, 255, 0, 0}, {0, 0, 0, 255, 0}, {0.6f, 0, 0, 0, 255}}},
+    {"inherited_colour_per_call",
+     inheritedColourPerCall,
+     {{-0.6f, 0, 255, 0, 0}, {0, 0, 0, 255, 0}, {0.6f, 0, 0, 0, 255}}},
     {"two_primitives_and_colour_after",
      twoPrimitivesAndColourAfter,
      {{-0.7f, 0.5f, 255, 0, 0}, {-0.3f, 0.5f, 255, 0, 0}, {-0.7f, -0.5f, 0, 0, 255}, {-0.3f, -0.5f, 0, 0, 255}}},
