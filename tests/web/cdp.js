@@ -14,12 +14,18 @@ function findChromium() {
 }
 
 // args: more switches for chromium (e.g. --disable-webgl).
-async function launch({ width = 1024, height = 768, args: extra = [] } = {}) {
+// gl: 'swiftshader' (headless, ANGLE on SwiftShader) or 'llvmpipe' (ANGLE on the desktop
+// OpenGL of Mesa's llvmpipe, the rasterizer the native programs use here; a window on
+// $DISPLAY when there is one, e.g. Xvfb, headless otherwise).
+async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swiftshader' } = {}) {
     const exe = findChromium();
     if (!exe) throw new Error('no chromium');
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
+    const glArgs = gl === 'llvmpipe'
+        ? [...(process.env.DISPLAY ? [] : ['--headless=new']), '--use-gl=angle', '--use-angle=gl', '--ignore-gpu-blocklist']
+        : ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
     const args = [
-        '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+        ...glArgs, '--no-sandbox',
         '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
         '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
         '--disable-backgrounding-occluded-windows', '--autoplay-policy=user-gesture-required',

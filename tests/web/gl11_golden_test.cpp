@@ -182,6 +182,59 @@ TEST_P(Gl11Effect, MatchesFixedFunctionGolden)
 INSTANTIATE_TEST_SUITE_P(ScenesAndOverlays, Gl11Effect, ::testing::ValuesIn(effectCases),
                          [](const ::testing::TestParamInfo<EffectCase>& p) { return std::string(p.param.golden); });
 
+// The list-only scenes drawn both ways: their calls instanced where the context can, and
+// by the clip-space batch that stands in where it cannot, to the same goldens. What a
+// lattice frame hands to ES shows which way drew it: its 17^3 = 4,913 cube calls are
+// either 4,913 instances of 88 bytes (a matrix, a colour and a texture coordinate in
+// floats) or 4,913 x 36 vertices of 40 bytes (clip position, colour, texture coordinate).
+struct ListSceneCase {
+    EffectCase scene;
+    bool instanced;
+    unsigned long long latticeBytes; // 0: not the lattice
+};
+
+void PrintTo(const ListSceneCase& c, std::ostream* os) { *os << c.scene.golden; }
+
+const ListSceneCase listSceneCases[] = {
+    {{"effect_cube_lattice_5s", cubeLattice, 5, false}, true, 4913ull * 88},
+    {{"effect_cube_lattice_5s", cubeLattice, 5, false}, false, 4913ull * 36 * 40},
+    {{"effect_cube_lattice_15s", cubeLattice, 15, false}, false, 4913ull * 36 * 40},
+    {{"effect_crystal_trio_2_5s", crystalTrio, 2.5f, false}, false, 0},
+    {{"effect_crystal_trio_7s", crystalTrio, 7, false}, false, 0},
+};
+
+class Gl11ListScene : public ::testing::TestWithParam<ListSceneCase> { };
+
+TEST_P(Gl11ListScene, MatchesFixedFunctionGoldenEitherWay)
+{
+    initShowGl();
+    const ListSceneCase& c = GetParam();
+    gl11AllowInstancing(c.instanced);
+    if (c.instanced && !gl11Instancing())
+        GTEST_SKIP() << "this OpenGL ES context has no instancing";
+    freeTimeline();
+    clearTimeline();
+    addTimelineEntry(c.scene.window.start, c.scene.window.end, c.scene.window.effect, c.scene.window.parameter);
+    resetFrameState();
+    fadeFrame(0);
+    glFinish();
+    const unsigned long long before = gl11UploadedBytes();
+    runTimeline(c.scene.window.start + c.scene.localTime, 0);
+    glFinish();
+    const unsigned long long sent = gl11UploadedBytes() - before;
+    gl11AllowInstancing(true);
+    if (c.latticeBytes) {
+        EXPECT_EQ(sent, c.latticeBytes);
+    }
+    EXPECT_TRUE(closeToGolden(readFrame(), c.scene.golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(InstancedAndNot, Gl11ListScene, ::testing::ValuesIn(listSceneCases),
+                         [](const ::testing::TestParamInfo<ListSceneCase>& p) {
+                             return std::string(p.param.scene.golden) +
+                                    (p.param.instanced ? "_instanced" : "_clip_batch");
+                         });
+
 TEST(Gl11LoadingScreen, MatchesFixedFunctionGolden)
 {
     initShowGl();

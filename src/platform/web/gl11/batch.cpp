@@ -11,6 +11,13 @@ Batch immediateBatch;
 std::vector<ClipVertex> clipBatch;
 GLuint streamBuffer = 0;
 unsigned long long drawCalls = 0;
+unsigned long long uploadedBytes = 0;
+
+void uploadArray(size_t bytes, const void* data, GLenum usage)
+{
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, usage);
+    uploadedBytes += bytes;
+}
 
 } // namespace gl11
 
@@ -22,8 +29,7 @@ void drawImmediate(GLenum mode, const std::vector<Vertex>& vertices)
         return;
     useDrawState();
     bindArrayBuffer(streamBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                 GL_STREAM_DRAW);
+    uploadArray(vertices.size() * sizeof(Vertex), vertices.data(), GL_STREAM_DRAW);
     setArrays(true, true);
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
     ++drawCalls;
@@ -84,6 +90,7 @@ void flushImmediate()
 {
     flushObjectBatch();
     flushClipBatch();
+    flushInstances();
 }
 
 void flushClipBatch()
@@ -92,8 +99,7 @@ void flushClipBatch()
         return;
     useDrawState(clipLayout);
     bindArrayBuffer(streamBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(clipBatch.size() * sizeof(ClipVertex)), clipBatch.data(),
-                 GL_STREAM_DRAW);
+    uploadArray(clipBatch.size() * sizeof(ClipVertex), clipBatch.data(), GL_STREAM_DRAW);
     setArrays(true, true, clipLayout);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(clipBatch.size()));
     ++drawCalls;

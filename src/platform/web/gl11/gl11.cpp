@@ -6,7 +6,8 @@
 // This file sets the library up and takes it down. The rest, one file per area, over
 // the shared state in state.h: es_state.cpp (the fixed state and the ES state cache),
 // programs.cpp (the shaders), batch.cpp (batching and quad splitting), immediate.cpp
-// (glBegin/glEnd), lists.cpp (display lists), matrices.cpp (the matrix stacks and GLU),
+// (glBegin/glEnd), lists.cpp (display lists), instances.cpp (instanced list calls),
+// matrices.cpp (the matrix stacks and GLU),
 // attrib_stack.cpp (glPushAttrib/glPopAttrib) and textures.cpp.
 #include "state.h"
 
@@ -19,6 +20,7 @@ bool gl11Init()
     if (!buildPrograms())
         return false;
     glGenBuffers(1, &streamBuffer);
+    initInstancing();
     es = EsCache();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     state = State();
@@ -40,6 +42,7 @@ void gl11Shutdown()
     if (streamBuffer)
         glDeleteBuffers(1, &streamBuffer);
     streamBuffer = 0;
+    shutdownInstancing();
     deletePrograms();
     es = EsCache();
     compiling = nullptr;
@@ -49,3 +52,5 @@ void gl11Shutdown()
 unsigned gl11TextureObject(GLuint name) { return name; }
 
 unsigned long long gl11DrawCalls() { return drawCalls; }
+
+unsigned long long gl11UploadedBytes() { return uploadedBytes; }

@@ -35,6 +35,13 @@ unsigned gl11TextureObject(GLuint name);
 void gl11SetPixelScale(float x, float y);
 // Draw calls issued since gl11Init: a figure for benchmarks.
 unsigned long long gl11DrawCalls();
+// Bytes of vertex data handed to ES since gl11Init (lists, batches, instances).
+unsigned long long gl11UploadedBytes();
+// Runs of calls of a list that holds only geometry draw instanced where the context
+// can (WebGL's ANGLE_instanced_arrays, OpenGL ES 3); gl11Instancing says whether they
+// do. Turning it off (for tests and benchmarks) leaves them to the clip-space batch.
+void gl11AllowInstancing(bool allow);
+bool gl11Instancing();
 
 void gl11Begin(GLenum mode);
 void gl11End();

@@ -102,7 +102,9 @@ void gl11End()
         appendToBatch(listBatch);
         return;
     }
-    flushClipBatch(); // drawn in the order given
+    // Drawn in the order given.
+    flushClipBatch();
+    flushInstances();
     appendToBatch(immediateBatch);
     if (!mergeable(beginMode))
         flushImmediate();

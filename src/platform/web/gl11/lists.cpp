@@ -21,6 +21,8 @@ struct Segment {
     GLsizei count;
     Inherit color;
     Inherit texCoord;
+    // Some quad of it would look different cut along the other diagonal.
+    bool cutMatters;
 };
 
 struct DisplayList {
@@ -34,6 +36,8 @@ struct DisplayList {
     // Only geometry and attributes (no state calls, no loose vertices): a call can then join
     // the clip-space batch instead of drawing on its own.
     bool geometryOnly = true;
+    // The vertices a call draws when calls are instanced; none when they cannot be.
+    InstancedRange instanced;
     // What the buffer holds now for inherited vertices of mixed segments.
     float patchedColor[4] = {-1, -1, -1, -1};
     float patchedTexCoord[2] = {-1e30f, -1e30f};
@@ -60,7 +64,8 @@ constexpr GLenum compileAndExecuteMode = 0x1301;
 std::map<GLuint, DisplayList> lists;
 GLuint compilingName = 0;
 bool executeAtEnd = false;
-bool clipBatching = false; // inside a list call that joins the clip-space batch
+bool clipBatching = false;  // inside a list call that joins the clip-space batch
+bool instancedCall = false; // inside a list call drawn instanced: its segments are drawn
 
 Inherit inheritOf(const uint8_t* flags, size_t n)
 {
@@ -72,7 +77,7 @@ Inherit inheritOf(const uint8_t* flags, size_t n)
 
 void drawSegment(DisplayList& list, const Segment& seg)
 {
-    if (seg.count == 0)
+    if (seg.count == 0 || instancedCall)
         return;
     const GLint first =
         seg.quads && outsideClipVolume(&list.vertices[seg.first], seg.count) ? seg.firstAlongV1V3 : seg.first;
@@ -92,6 +97,7 @@ void drawSegment(DisplayList& list, const Segment& seg)
         return;
     }
     flushClipBatch();
+    flushInstances();
     bindArrayBuffer(list.buffer);
     // Mixed segments carry the call-time value in their buffer; refresh it when it moved.
     const bool patchColor =
@@ -113,11 +119,88 @@ void drawSegment(DisplayList& list, const Segment& seg)
             std::memcpy(list.patchedTexCoord, state.texCoord, sizeof state.texCoord);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)),
                         list.vertices.data());
+        uploadedBytes += list.vertices.size() * sizeof(Vertex);
     }
     useDrawState();
     setArrays(seg.color != Inherit::all, seg.texCoord != Inherit::all);
     glDrawArrays(seg.mode, first, seg.count);
     ++drawCalls;
+}
+
+// Whether a quad's two cuts draw the same: a parallelogram (v0 + v2 = v1 + v3) whose
+// own colours and texture coordinates are affine over it (the same sums) gives either
+// pair of triangles the same coverage and the same interpolated values. Vertices that
+// inherit an attribute all take one value at the call.
+bool cutMatters(const std::vector<Vertex>& v, const std::vector<uint8_t>& inheritColor,
+                const std::vector<uint8_t>& inheritTex)
+{
+    for (size_t q = 0; q + 4 <= v.size(); q += 4) {
+        const auto sumsDiffer = [&](auto field) {
+            return v[q].*field + v[q + 2].*field != v[q + 1].*field + v[q + 3].*field;
+        };
+        if (sumsDiffer(&Vertex::x) || sumsDiffer(&Vertex::y) || sumsDiffer(&Vertex::z))
+            return true;
+        bool sameColorSource = true;
+        bool sameTexSource = true;
+        for (size_t c = 1; c < 4; ++c) {
+            sameColorSource = sameColorSource && inheritColor[q + c] == inheritColor[q];
+            sameTexSource = sameTexSource && inheritTex[q + c] == inheritTex[q];
+        }
+        if (!sameColorSource || !sameTexSource)
+            return true;
+        if (!inheritColor[q] &&
+            (sumsDiffer(&Vertex::r) || sumsDiffer(&Vertex::g) || sumsDiffer(&Vertex::b) || sumsDiffer(&Vertex::a)))
+            return true;
+        if (!inheritTex[q] && (sumsDiffer(&Vertex::s) || sumsDiffer(&Vertex::t)))
+            return true;
+    }
+    return false;
+}
+
+// A list whose calls can be drawn instanced: only geometry, all of it triangles once
+// cut (no quad whose cut depends on the call's clip test), and each attribute taken
+// either from every vertex or from the call for all of them. Its vertices, segment
+// after segment, then lie one after another in its buffer (copied to its end when the
+// segments are apart).
+void prepareInstancing(DisplayList& list)
+{
+    list.instanced = InstancedRange();
+    if (!list.geometryOnly)
+        return;
+    int colorFrom = -1; // -1 not seen yet, else Inherit::none or Inherit::all
+    int texFrom = -1;
+    std::vector<const Segment*> drawn;
+    for (const Segment& seg : list.segments) {
+        if (seg.count == 0)
+            continue;
+        if (seg.mode != GL_TRIANGLES || (seg.quads && seg.cutMatters) || seg.color == Inherit::some ||
+            seg.texCoord == Inherit::some)
+            return;
+        if ((colorFrom >= 0 && colorFrom != int(seg.color)) || (texFrom >= 0 && texFrom != int(seg.texCoord)))
+            return;
+        colorFrom = int(seg.color);
+        texFrom = int(seg.texCoord);
+        drawn.push_back(&seg);
+    }
+    if (drawn.empty())
+        return;
+    InstancedRange range;
+    range.callColor = colorFrom == int(Inherit::all);
+    range.callTexCoord = texFrom == int(Inherit::all);
+    if (drawn.size() == 1) {
+        range.first = drawn[0]->first;
+        range.count = drawn[0]->count;
+    } else {
+        range.first = static_cast<GLint>(list.vertices.size());
+        for (const Segment* seg : drawn)
+            for (GLint i = seg->first; i < seg->first + seg->count; ++i) {
+                list.vertices.push_back(list.vertices[size_t(i)]);
+                list.inheritColor.push_back(list.inheritColor[size_t(i)]);
+                list.inheritTexCoord.push_back(list.inheritTexCoord[size_t(i)]);
+            }
+        range.count = static_cast<GLsizei>(list.vertices.size()) - range.first;
+    }
+    list.instanced = range;
 }
 
 // Current attributes as they were when compiling began: compiling alone must not change them.
@@ -188,6 +271,7 @@ void finishListBatch()
                                convertedTex);
     seg.count = static_cast<GLsizei>(converted.size());
     seg.firstAlongV1V3 = seg.first;
+    seg.cutMatters = seg.quads && cutMatters(b.vertices, b.inheritColor, b.inheritTexCoord);
     if (seg.quads) {
         seg.firstAlongV1V3 = seg.first + seg.count;
         appendPrimitive(b.mode, b.vertices, b.inheritColor, b.inheritTexCoord, true, converted, convertedColor,
@@ -249,11 +333,11 @@ void gl11EndList()
     const GLuint oldBuffer = target.buffer;
     target = std::move(*compiling);
     target.buffer = oldBuffer;
+    prepareInstancing(target);
     if (!target.buffer)
         glGenBuffers(1, &target.buffer);
     bindArrayBuffer(target.buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(target.vertices.size() * sizeof(Vertex)),
-                 target.vertices.data(), GL_STATIC_DRAW);
+    uploadArray(target.vertices.size() * sizeof(Vertex), target.vertices.data(), GL_STATIC_DRAW);
     compiling = nullptr;
     std::memcpy(state.color, savedColor, sizeof savedColor);
     std::memcpy(state.texCoord, savedTexCoord, sizeof savedTexCoord);
@@ -273,14 +357,26 @@ void gl11CallList(GLuint list)
         return;
     const bool identityTexture = stacks[2].back() == identityMatrix;
     const bool batch = it->second.geometryOnly && !inBegin && !clipBatching && identityTexture;
-    if (batch)
+    const bool instanced = batch && it->second.instanced.count > 0 && instancing();
+    if (instanced) {
         flushObjectBatch();
-    else
+        flushClipBatch();
+        // Vertices that inherit come before anything the list sets itself, so they take
+        // the colour and texture coordinate current now, at the call.
+        addInstance(it->second.buffer, it->second.instanced);
+    } else if (batch) {
+        flushObjectBatch();
+        flushInstances();
+    } else {
         flushImmediate();
+    }
     // Ops may call lists (and so touch the map): look the list up again for every op.
+    // An instanced call runs only the attribute ops, for what the list leaves current.
     const size_t n = it->second.ops.size();
-    clipBatching = batch;
+    clipBatching = batch && !instanced;
+    instancedCall = instanced;
     for (size_t i = 0; i < n; ++i)
         lists[list].ops[i]();
     clipBatching = false;
+    instancedCall = false;
 }

@@ -3,6 +3,7 @@
 #include "state.h"
 
 #include <cstdio>
+#include <string>
 
 using namespace gl11;
 
@@ -54,6 +55,26 @@ void main()
 {
     gl_Position = uMvp * vec4(aPosition, 1.0);
     // Fixed function clamps the vertex colour before it is interpolated.
+    vColor = clamp(aColor, 0.0, 1.0);
+    vTexCoord = uTexMatrix * vec4(aTexCoord, 0.0, 1.0);
+}
+)";
+
+// A call's matrix comes as four columns of per-instance attributes.
+const char* const instanceVertexShader = R"(
+attribute vec3 aPosition;
+attribute vec4 aColor;
+attribute vec2 aTexCoord;
+attribute vec4 aMvp0;
+attribute vec4 aMvp1;
+attribute vec4 aMvp2;
+attribute vec4 aMvp3;
+uniform mat4 uTexMatrix;
+varying vec4 vColor;
+varying vec4 vTexCoord;
+void main()
+{
+    gl_Position = mat4(aMvp0, aMvp1, aMvp2, aMvp3) * vec4(aPosition, 1.0);
     vColor = clamp(aColor, 0.0, 1.0);
     vTexCoord = uTexMatrix * vec4(aTexCoord, 0.0, 1.0);
 }
@@ -112,6 +133,9 @@ bool buildProgram(Layout layout, ProgramKind kind, GLuint vs)
     glBindAttribLocation(p.id, positionAttrib, "aPosition");
     glBindAttribLocation(p.id, colorAttrib, "aColor");
     glBindAttribLocation(p.id, texCoordAttrib, "aTexCoord");
+    if (layout == instanceLayout)
+        for (GLuint column = 0; column < 4; ++column)
+            glBindAttribLocation(p.id, mvpAttrib + column, ("aMvp" + std::to_string(column)).c_str());
     glLinkProgram(p.id);
     glDeleteShader(fs);
     GLint ok = 0;
@@ -132,7 +156,7 @@ namespace gl11 {
 
 bool buildPrograms()
 {
-    const char* const vertexShaders[layoutCount] = {vertexShader, clipVertexShader};
+    const char* const vertexShaders[layoutCount] = {vertexShader, clipVertexShader, instanceVertexShader};
     for (int l = 0; l < layoutCount; ++l) {
         const char* vsSources[] = {vertexShaders[l]};
         const GLuint vs = compileShader(GL_VERTEX_SHADER, vsSources, 1);

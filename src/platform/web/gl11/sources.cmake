@@ -7,6 +7,7 @@ set(QV_GL11_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/immediate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/instances.cpp
   ${CMAKE_CURRENT_LIST_DIR}/matrices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/attrib_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textures.cpp)

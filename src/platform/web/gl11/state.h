@@ -87,10 +87,12 @@ extern EsCache es;
 constexpr GLuint positionAttrib = 0;
 constexpr GLuint colorAttrib = 1;
 constexpr GLuint texCoordAttrib = 2;
+constexpr GLuint mvpAttrib = 3; // an instanced call's matrix: four columns, 3 to 6
 
-// One set of programs per vertex layout: object coordinates through the matrices, and
-// clip coordinates as they come (the clip-space batch).
-enum Layout { objectLayout, clipLayout, layoutCount };
+// One set of programs per vertex layout: object coordinates through the matrices, clip
+// coordinates as they come (the clip-space batch), and object coordinates through a
+// matrix given per instance (instanced list calls).
+enum Layout { objectLayout, clipLayout, instanceLayout, layoutCount };
 
 void bindArrayBuffer(GLuint buffer);
 // Attribute pointers into the bound array buffer, or constant values where the draw
@@ -125,6 +127,9 @@ extern Batch immediateBatch;
 extern std::vector<ClipVertex> clipBatch;
 extern GLuint streamBuffer;
 extern unsigned long long drawCalls;
+extern unsigned long long uploadedBytes;
+// glBufferData on the bound array buffer, counted in uploadedBytes.
+void uploadArray(size_t bytes, const void* data, GLenum usage);
 
 // A GL 1.1 primitive as one ES can draw: quads become two triangles each, keeping the
 // winding (and with it culling); alongV1V3 picks the diagonal they are cut along.
@@ -133,10 +138,33 @@ GLenum appendPrimitive(GLenum mode, const std::vector<Vertex>& in, const std::ve
                        std::vector<uint8_t>& inheritColorOut, std::vector<uint8_t>& inheritTexOut);
 bool outsideClipVolume(const Vertex* v, size_t n);
 void clearBatch(Batch& batch);
-// Draws what is batched: both batches, or the one in object or in clip coordinates.
+// Draws what is batched: all batches (the instanced list calls too), or the one in
+// object or in clip coordinates.
 void flushImmediate();
 void flushObjectBatch();
 void flushClipBatch();
+
+// ---- instanced list calls (instances.cpp) ---------------------------------------------
+
+// The vertices one call of a list draws as triangles, contiguous in its buffer, and
+// whether the colour and the texture coordinate of all of them come from the call
+// (the list never sets them) instead of from each vertex.
+struct InstancedRange {
+    GLint first = 0;
+    GLsizei count = 0;
+    bool callColor = false;
+    bool callTexCoord = false;
+};
+
+// Finds whether the context can draw instanced; its buffer.
+void initInstancing();
+void shutdownInstancing();
+// Whether list calls are drawn instanced (the context can, and it is not turned off).
+bool instancing();
+// One call of the list with this buffer and range under the current matrices, colour
+// and texture coordinate; a call of another list draws the run so far first.
+void addInstance(GLuint buffer, const InstancedRange& range);
+void flushInstances();
 
 // ---- immediate mode (immediate.cpp) ---------------------------------------------------
 
