@@ -2,6 +2,8 @@
 // frame on this machine: the average, the slowest frames and the slowest second, named
 // by what the schedule shows then.
 //   build/bin/qv_show_bench [WIDTH HEIGHT]      (default 640 480)
+// Built on the browser's GL subset (qv_gl11_show_bench), it also gives each stretch's draw
+// calls and uploaded bytes a frame.
 #include "offscreen/offscreen.h"
 #include "timeline/timeline.h"
 
@@ -12,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#ifdef QV_GL11_BENCH
+#include "platform/web/gl11/gl11.h"
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -19,8 +25,12 @@ using Clock = std::chrono::steady_clock;
 struct Timing {
     Clock::time_point last;
     bool started = false;
-    std::vector<double> frameMs;  // wall time of each show frame
-    std::vector<float> frameTime; // its show time
+    std::vector<double> frameMs;    // wall time of each show frame
+    std::vector<float> frameTime;   // its show time
+    std::vector<double> frameDraws; // draw calls and uploaded bytes of each frame (gl11 only)
+    std::vector<double> frameBytes;
+    unsigned long long draws = 0;
+    unsigned long long bytes = 0;
 };
 
 bool onFrame(int64_t, float t, void* user)
@@ -31,6 +41,16 @@ bool onFrame(int64_t, float t, void* user)
         timing->frameMs.push_back(std::chrono::duration<double, std::milli>(now - timing->last).count());
         timing->frameTime.push_back(t);
     }
+#ifdef QV_GL11_BENCH
+    const unsigned long long draws = gl11DrawCalls();
+    const unsigned long long bytes = gl11UploadedBytes();
+    if (timing->started) {
+        timing->frameDraws.push_back(double(draws - timing->draws));
+        timing->frameBytes.push_back(double(bytes - timing->bytes));
+    }
+    timing->draws = draws;
+    timing->bytes = bytes;
+#endif
     timing->started = true;
     timing->last = now;
     return true;
@@ -108,20 +128,29 @@ int main(int argc, char** argv)
     std::printf("  by stretch (ms a frame):\n");
     std::string current;
     double sum = 0;
+    double draws = 0;
+    double bytes = 0;
     int n = 0;
     float from = 0;
     for (size_t i = 0; i <= ms.size(); ++i) {
         const std::string what = i < ms.size() ? scenesAt(timing.frameTime[i]) : "";
         if (what != current) {
-            if (n)
+            if (n && timing.frameDraws.empty())
                 std::printf("    %6.1f s  %-45s %7.2f\n", from, current.c_str(), sum / n);
+            else if (n)
+                std::printf("    %6.1f s  %-45s %7.2f  (%.0f draw calls, %.0f KB uploaded a frame)\n", from,
+                            current.c_str(), sum / n, draws / n, bytes / n / 1024);
             current = what;
-            sum = 0;
+            sum = draws = bytes = 0;
             n = 0;
             from = i < ms.size() ? timing.frameTime[i] : 0;
         }
         if (i < ms.size()) {
             sum += ms[i];
+            if (!timing.frameDraws.empty()) {
+                draws += timing.frameDraws[i];
+                bytes += timing.frameBytes[i];
+            }
             ++n;
         }
     }

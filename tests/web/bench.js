@@ -43,6 +43,10 @@ function median(xs) {
     return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 }
 
+// Where each of the show's stretches starts, as the native bench names them (its first run).
+let stretchStarts = [];
+let stretchNames = [];
+
 function runNative() {
     return new Promise((resolve, reject) => {
         execFile(opts.native, ['640', '480'], { maxBuffer: 1 << 20 }, (err, stdout) => {
@@ -50,7 +54,10 @@ function runNative() {
             const whole = /frames: ([\d.]+) ms a frame/.exec(stdout);
             const stretch = new RegExp(`${lattice.from.toFixed(1)} s  ${lattice.name}\\s+([\\d.]+)`).exec(stdout);
             if (!whole || !stretch) return reject(new Error('qv_show_bench printed no figures:\n' + stdout));
-            resolve({ ms: parseFloat(whole[1]), latticeMs: parseFloat(stretch[1]) });
+            const stretches = [];
+            for (const m of stdout.matchAll(/^\s+([\d.]+) s  (.+?)\s+([\d.]+)$/gm))
+                stretches.push({ from: parseFloat(m[1]), name: m[2], ms: parseFloat(m[3]) });
+            resolve({ ms: parseFloat(whole[1]), latticeMs: parseFloat(stretch[1]), stretches });
         });
     });
 }
@@ -79,6 +86,8 @@ async function runPage(dir) {
         await page.waitFor(`QV.framesPresented >= ${lastFrame} || QV.state !== 'show'`, (opts.seconds + 60) * 1000 * 20);
         const times = await page.eval(`window.qvBenchTimes.slice(0, ${lastFrame + 1})`);
         let sum = 0, n = 0, latticeSum = 0, latticeN = 0;
+        const bounds = stretchStarts.length ? stretchStarts : [0];
+        const stretchSum = bounds.map(() => 0), stretchN = bounds.map(() => 0);
         // A frame's time: from the previous frame's hand-over to its own, at its show time.
         for (let f = loadingFrames + 1; f < times.length; ++f) {
             if (times[f] == null || times[f - 1] == null) continue;
@@ -86,8 +95,12 @@ async function runPage(dir) {
             const t = (f - loadingFrames) / 60;
             sum += ms; ++n;
             if (t >= lattice.from && t < lattice.to) { latticeSum += ms; ++latticeN; }
+            let k = bounds.length - 1;
+            while (k > 0 && t < bounds[k]) --k;
+            stretchSum[k] += ms; ++stretchN[k];
         }
-        return { ms: sum / n, latticeMs: latticeN ? latticeSum / latticeN : NaN, frames: n, renderer };
+        return { ms: sum / n, latticeMs: latticeN ? latticeSum / latticeN : NaN, frames: n, renderer,
+                 stretches: stretchSum.map((v, k) => (stretchN[k] ? v / stretchN[k] : NaN)) };
     } finally {
         await browser.close();
         server.kill();
@@ -101,6 +114,7 @@ async function runPage(dir) {
     for (let round = 1; round <= opts.rounds; ++round) {
         const nat = await runNative();
         results.native.push(nat);
+        if (!stretchStarts.length) { stretchStarts = nat.stretches.map((x) => x.from); stretchNames = nat.stretches.map((x) => x.name); }
         console.log(`round ${round}: native        ${fmt(nat)}`);
         for (const w of opts.webs) {
             const r = await runPage(path.resolve(w.dir));
@@ -117,4 +131,15 @@ async function runPage(dir) {
         console.log(`  ${w.label.padEnd(13)} ${fmt(m)} (${(1000 / m.ms).toFixed(1)} frames a second): ` +
             `page/native ${(nat.ms / m.ms).toFixed(2)}, lattice ${(nat.latticeMs / m.latticeMs).toFixed(2)}`);
     }
+    console.log('by stretch, ms a frame (medians):');
+    console.log(`  ${''.padEnd(56)} ${'native'.padStart(8)}` + opts.webs.map((w) => ` ${w.label.padStart(12)}`).join(''));
+    stretchStarts.forEach((from, k) => {
+        const n = median(results.native.map((r) => r.stretches[k].ms));
+        let line = `  ${(from.toFixed(1) + ' s  ' + stretchNames[k]).padEnd(56)} ${n.toFixed(2).padStart(8)}`;
+        for (const w of opts.webs) {
+            const p = median(results[w.label].map((r) => r.stretches[k]));
+            line += ` ${(p.toFixed(2) + ' (' + (n / p).toFixed(2) + ')').padStart(12)}`;
+        }
+        console.log(line);
+    });
 })().catch((e) => { console.error(`bench: ${e.message}`); process.exit(1); });

@@ -123,6 +123,56 @@ void quadCutByClipTest()
     callAt(304, 0.7f, 0, 0.4f);  // x from 0.3 to 1.1: v1 and v2 outside
 }
 
+// The same quad as loose vertices (the list has no glBegin of its own, and gives every
+// vertex its colour and texture coordinate), called inside glBegin/glEnd as a tube or a
+// snowfall is: the calls cut it as above, each by its own clip test.
+void defineLooseQuad()
+{
+    glNewList(305, GL_COMPILE);
+    glTexCoord2f(0, 0);
+    glColor3f(1, 0, 0);
+    glVertex3f(-1, -1, 0);
+    glColor3f(0, 0, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(-1, 1, 0);
+    glEndList();
+}
+
+void looseQuadAt(float dx, float dy)
+{
+    glPushMatrix();
+    glTranslatef(dx, dy, 0);
+    glScalef(0.4f, 0.4f, 1);
+    glBegin(GL_QUADS);
+    glCallList(305);
+    glEnd();
+    glPopMatrix();
+}
+
+void looseQuadCutByClipTest()
+{
+    defineLooseQuad();
+    looseQuadAt(-0.5f, 0);
+    looseQuadAt(0.7f, 0);
+}
+
+// The loose quad and, in the same glBegin, a white quad of the caller's own (x 0 to 0.4,
+// y 0.1 to 0.9 on screen): both drawn, the list's still cut along v0-v2.
+void looseQuadJoinedByOwnQuad()
+{
+    defineLooseQuad();
+    glPushMatrix();
+    glTranslatef(-0.5f, 0.5f, 0);
+    glScalef(0.4f, 0.4f, 1);
+    glBegin(GL_QUADS);
+    glCallList(305);
+    glColor3f(1, 1, 1);
+    square(1.25f, -1, 2.25f, 1);
+    glEnd();
+    glPopMatrix();
+}
+
 const ListCase listCases[] = {
     {"inherited_colour_per_call",
      inheritedColourPerCall,
@@ -133,6 +183,10 @@ const ListCase listCases[] = {
     {"own_colour_left_current", ownColourLeftCurrent, {{-0.5f, 0, 0, 255, 0}, {0.5f, 0, 0, 255, 0}}},
     // Pixel centres nearest the object point under each call's matrix.
     {"quad_cut_by_clip_test", quadCutByClipTest, {{-0.25f, -0.09f, 48, 0, 0}, {0.95f, -0.09f, 0, 0, 0}}},
+    {"loose_quad_cut_by_clip_test", looseQuadCutByClipTest, {{-0.25f, -0.09f, 48, 0, 0}, {0.95f, -0.09f, 0, 0, 0}}},
+    {"loose_quad_joined_by_own_quad",
+     looseQuadJoinedByOwnQuad,
+     {{-0.25f, 0.41f, 48, 0, 0}, {0.2f, 0.5f, 255, 255, 255}}},
 };
 
 class Gl11ListCalls : public ::testing::TestWithParam<std::tuple<ListCase, bool>> { };

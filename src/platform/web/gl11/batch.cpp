@@ -8,6 +8,7 @@ using namespace gl11;
 namespace gl11 {
 
 Batch immediateBatch;
+LooseVertices* batchLoose = nullptr;
 std::vector<ClipVertex> clipBatch;
 GLuint streamBuffer = 0;
 unsigned long long drawCalls = 0;
@@ -35,9 +36,69 @@ void drawImmediate(GLenum mode, const std::vector<Vertex>& vertices)
     ++drawCalls;
 }
 
+// A list's loose vertices as the whole primitive: their buffer holds both cuts of quads,
+// made at the first such draw, and the clip test picks one as for any other draw.
+void drawLoose(LooseVertices& loose, GLenum mode)
+{
+    const size_t whole = loose.vertices.size() - loose.vertices.size() % size_t(verticesPerPrimitive(mode));
+    if (whole == 0)
+        return;
+    if (!loose.buffer || loose.bufferFor != mode) {
+        const std::vector<Vertex> in(loose.vertices.begin(), loose.vertices.begin() + std::ptrdiff_t(whole));
+        const std::vector<uint8_t> own(whole, 0);
+        std::vector<Vertex> cut;
+        std::vector<uint8_t> unusedColor;
+        std::vector<uint8_t> unusedTex;
+        loose.drawMode = appendPrimitive(mode, in, own, own, false, cut, unusedColor, unusedTex);
+        loose.count = static_cast<GLsizei>(cut.size());
+        loose.firstAlongV1V3 = 0;
+        if (mode == quadsMode) {
+            loose.firstAlongV1V3 = loose.count;
+            appendPrimitive(mode, in, own, own, true, cut, unusedColor, unusedTex);
+        }
+        if (!loose.buffer)
+            glGenBuffers(1, &loose.buffer);
+        bindArrayBuffer(loose.buffer);
+        uploadArray(cut.size() * sizeof(Vertex), cut.data(), GL_STATIC_DRAW);
+        loose.bufferFor = mode;
+    }
+    const bool alongV1V3 = mode == quadsMode && outsideClipVolume(loose.vertices.data(), whole);
+    useDrawState();
+    bindArrayBuffer(loose.buffer);
+    setArrays(true, true);
+    glDrawArrays(loose.drawMode, alongV1V3 ? loose.firstAlongV1V3 : 0, loose.count);
+    ++drawCalls;
+}
+
 } // namespace
 
 namespace gl11 {
+
+GLsizei verticesPerPrimitive(GLenum mode)
+{
+    switch (mode) {
+    case GL_LINES: return 2;
+    case GL_TRIANGLES: return 3;
+    case quadsMode: return 4;
+    default: return 1;
+    }
+}
+
+bool objectBatchEmpty() { return immediateBatch.vertices.empty() && !batchLoose; }
+
+void takeLooseIntoBatch()
+{
+    if (!batchLoose)
+        return;
+    const LooseVertices& loose = *batchLoose;
+    batchLoose = nullptr;
+    const size_t whole =
+        loose.vertices.size() - loose.vertices.size() % size_t(verticesPerPrimitive(immediateBatch.mode));
+    immediateBatch.vertices.insert(immediateBatch.vertices.end(), loose.vertices.begin(),
+                                   loose.vertices.begin() + std::ptrdiff_t(whole));
+    immediateBatch.inheritColor.insert(immediateBatch.inheritColor.end(), whole, 0);
+    immediateBatch.inheritTexCoord.insert(immediateBatch.inheritTexCoord.end(), whole, 0);
+}
 
 // A GL 1.1 primitive as one ES can draw: quads become two triangles each, keeping the
 // winding (and with it culling). Which diagonal a quad is cut along is the
@@ -108,6 +169,12 @@ void flushClipBatch()
 
 void flushObjectBatch()
 {
+    if (batchLoose) {
+        LooseVertices& loose = *batchLoose;
+        batchLoose = nullptr;
+        drawLoose(loose, immediateBatch.mode);
+        return;
+    }
     if (immediateBatch.vertices.empty())
         return;
     Batch& b = immediateBatch;

@@ -19,24 +19,28 @@ GLenum beginMode = 0;
 std::vector<Vertex> primitive;
 std::vector<uint8_t> primitiveInheritColor;
 std::vector<uint8_t> primitiveInheritTexCoord;
+// The primitive so far is one list's loose vertices alone, not yet copied into primitive.
+LooseVertices* primitiveLoose = nullptr;
 
 bool mergeable(GLenum mode)
 {
     return mode == GL_POINTS || mode == GL_LINES || mode == GL_TRIANGLES || mode == quadsMode;
 }
 
-GLsizei verticesPerPrimitive(GLenum mode)
+void takeLooseIntoPrimitive()
 {
-    switch (mode) {
-    case GL_LINES: return 2;
-    case GL_TRIANGLES: return 3;
-    case quadsMode: return 4;
-    default: return 1;
-    }
+    if (!primitiveLoose)
+        return;
+    const LooseVertices& loose = *primitiveLoose;
+    primitiveLoose = nullptr;
+    primitive.insert(primitive.end(), loose.vertices.begin(), loose.vertices.end());
+    primitiveInheritColor.insert(primitiveInheritColor.end(), loose.vertices.size(), 0);
+    primitiveInheritTexCoord.insert(primitiveInheritTexCoord.end(), loose.vertices.size(), 0);
 }
 
 void appendToBatch(Batch& batch)
 {
+    takeLooseIntoBatch();
     // Only whole primitives: a stray vertex at the end draws nothing.
     const size_t n = primitive.size() - primitive.size() % verticesPerPrimitive(beginMode);
     batch.mode = beginMode;
@@ -51,10 +55,15 @@ void appendToBatch(Batch& batch)
 
 namespace gl11 {
 
-void feedLoose(const LooseVertices& loose)
+void feedLoose(LooseVertices& loose)
 {
     if (!inBegin)
         return;
+    if (loose.ownAttributes && primitive.empty() && !primitiveLoose) {
+        primitiveLoose = &loose;
+        return;
+    }
+    takeLooseIntoPrimitive();
     for (size_t i = 0; i < loose.vertices.size(); ++i) {
         Vertex v = loose.vertices[i];
         if (loose.inheritColor[i])
@@ -73,8 +82,8 @@ void gl11Begin(GLenum mode)
 {
     if (inBegin)
         return;
-    Batch& batch = compiling ? listBatch : immediateBatch;
-    if (!batch.vertices.empty() && (batch.mode != mode || !mergeable(mode))) {
+    const bool batchEmpty = compiling ? listBatch.vertices.empty() : objectBatchEmpty();
+    if (!batchEmpty && ((compiling ? listBatch : immediateBatch).mode != mode || !mergeable(mode))) {
         if (compiling)
             finishListBatch();
         else
@@ -85,6 +94,7 @@ void gl11Begin(GLenum mode)
         flushPendingAttribs();
     inBegin = true;
     beginMode = mode;
+    primitiveLoose = nullptr;
     primitive.clear();
     primitiveInheritColor.clear();
     primitiveInheritTexCoord.clear();
@@ -105,13 +115,23 @@ void gl11End()
     // Drawn in the order given.
     flushClipBatch();
     flushInstances();
-    appendToBatch(immediateBatch);
+    if (primitiveLoose && objectBatchEmpty()) {
+        // A list's loose vertices alone: drawn from their own buffer when the batch ends,
+        // unless another primitive joins them first.
+        immediateBatch.mode = beginMode;
+        batchLoose = primitiveLoose;
+        primitiveLoose = nullptr;
+    } else {
+        takeLooseIntoPrimitive();
+        appendToBatch(immediateBatch);
+    }
     if (!mergeable(beginMode))
         flushImmediate();
 }
 
 void gl11Vertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
+    takeLooseIntoPrimitive();
     if (!inBegin) {
         // Recorded for a list that will be called inside glBegin/glEnd.
         if (compiling) {

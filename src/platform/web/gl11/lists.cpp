@@ -2,6 +2,7 @@
 // vertex buffer of its own (with both cuts of its quads), replayed by glCallList.
 #include "state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -203,6 +204,20 @@ void prepareInstancing(DisplayList& list)
     list.instanced = range;
 }
 
+void deleteLooseBuffers(DisplayList& list)
+{
+    for (LooseVertices& loose : list.loose)
+        if (loose.buffer) {
+            // Deleting the bound buffer unbinds it; a new buffer may take its name.
+            if (es.arrayBuffer == loose.buffer)
+                es.arrayBuffer = 0;
+            if (es.pointersInto == loose.buffer)
+                es.pointersInto = 0;
+            glDeleteBuffers(1, &loose.buffer);
+            loose.buffer = 0;
+        }
+}
+
 // Current attributes as they were when compiling began: compiling alone must not change them.
 float savedColor[4];
 float savedTexCoord[2];
@@ -221,6 +236,10 @@ void flushPendingAttribs()
     finishListBatch();
     if (!pendingLoose.vertices.empty()) {
         const size_t index = compiling->loose.size();
+        pendingLoose.ownAttributes = std::find(pendingLoose.inheritColor.begin(), pendingLoose.inheritColor.end(), 1) ==
+                                         pendingLoose.inheritColor.end() &&
+                                     std::find(pendingLoose.inheritTexCoord.begin(), pendingLoose.inheritTexCoord.end(),
+                                               1) == pendingLoose.inheritTexCoord.end();
         compiling->loose.push_back(std::move(pendingLoose));
         pendingLoose = LooseVertices();
         const GLuint name = compilingName;
@@ -294,10 +313,13 @@ void finishListBatch()
 
 void deleteLists()
 {
-    for (auto& [name, list] : lists)
+    for (auto& [name, list] : lists) {
         if (list.buffer)
             glDeleteBuffers(1, &list.buffer);
+        deleteLooseBuffers(list);
+    }
     lists.clear();
+    batchLoose = nullptr;
 }
 
 } // namespace gl11
@@ -330,6 +352,7 @@ void gl11EndList()
         return;
     flushPendingAttribs();
     DisplayList& target = lists[compilingName];
+    deleteLooseBuffers(target);
     const GLuint oldBuffer = target.buffer;
     target = std::move(*compiling);
     target.buffer = oldBuffer;

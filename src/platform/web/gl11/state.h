@@ -121,6 +121,14 @@ struct Batch {
     std::vector<uint8_t> inheritTexCoord;
 };
 extern Batch immediateBatch;
+struct LooseVertices;
+// The object batch as one list's loose vertices alone, not copied into immediateBatch:
+// drawn from the buffer kept for them (a tube or a snowfall called inside glBegin).
+extern LooseVertices* batchLoose;
+bool objectBatchEmpty();
+// Copies batchLoose's vertices into immediateBatch, for a primitive to join them.
+void takeLooseIntoBatch();
+GLsizei verticesPerPrimitive(GLenum mode);
 // List calls with nothing but geometry join one draw in clip coordinates, each call
 // transformed (and its quads cut) with the matrices of its own moment: a lattice of
 // thousands of small lists becomes one draw instead of thousands.
@@ -176,9 +184,18 @@ struct LooseVertices {
     std::vector<Vertex> vertices;
     std::vector<uint8_t> inheritColor;
     std::vector<uint8_t> inheritTexCoord;
+    // Every vertex carries its own colour and texture coordinate, so a primitive of these
+    // vertices alone draws the same at every call: from a buffer of their own, uploaded
+    // once, instead of through the stream.
+    bool ownAttributes = false;
+    GLuint buffer = 0;    // 0 until first drawn so
+    GLenum bufferFor = 0; // the glBegin mode the buffer was cut for
+    GLenum drawMode = 0;
+    GLsizei count = 0;        // vertices of one cut
+    GLint firstAlongV1V3 = 0; // quads: where the v1-v3 cut starts
 };
 // Adds a list's loose vertices to the primitive in progress.
-void feedLoose(const LooseVertices& loose);
+void feedLoose(LooseVertices& loose);
 
 // ---- display lists (lists.cpp) --------------------------------------------------------
 
