@@ -107,16 +107,21 @@ void ownColourLeftCurrent()
 // cuts it as Mesa does, along v0-v2 with every vertex inside the clip volume and along
 // v1-v3 with one outside. At the object point (0.625, -0.225) the v0-v2 cut gives red
 // (1 - 0.625) / 2 = 0.1875 (48 of 255); the v1-v3 cut puts it in the triangle without v0.
-void quadCutByClipTest()
+void redCornerQuad()
 {
-    glNewList(304, GL_COMPILE);
-    glBegin(GL_QUADS);
     glColor3f(1, 0, 0);
     glVertex3f(-1, -1, 0);
     glColor3f(0, 0, 0);
     glVertex3f(1, -1, 0);
     glVertex3f(1, 1, 0);
     glVertex3f(-1, 1, 0);
+}
+
+void quadCutByClipTest()
+{
+    glNewList(304, GL_COMPILE);
+    glBegin(GL_QUADS);
+    redCornerQuad();
     glEnd();
     glEndList();
     callAt(304, -0.5f, 0, 0.4f); // x from -0.9 to -0.1: inside
@@ -130,12 +135,7 @@ void defineLooseQuad()
 {
     glNewList(305, GL_COMPILE);
     glTexCoord2f(0, 0);
-    glColor3f(1, 0, 0);
-    glVertex3f(-1, -1, 0);
-    glColor3f(0, 0, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(-1, 1, 0);
+    redCornerQuad();
     glEndList();
 }
 
