@@ -12,6 +12,8 @@
 // (?skip), which leaves the pictures as they are: the trails fade within a few frames and
 // no scene keeps anything from one frame to the next.
 // Usage: node tests/web/web_test.js BUILD_WEB_DIR NATIVE_BIN_DIR
+// (QV_WEB_TESTS=name,... runs only those; QV_WEB_URL=http://... uses a server already serving
+// BUILD_WEB_DIR there instead of starting one.)
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
@@ -637,7 +639,8 @@ async function main() {
     execFileSync(path.join(binDir, 'qorvelint-xm'), [path.join(root, 'assets', 'song.xm'), '--wav', wavFile, '--seconds', '40'],
         { stdio: 'ignore' });
     fs.mkdirSync(framesDir, { recursive: true });
-    const { server, url } = await startServer();
+    // QV_WEB_URL: the page as another server serves it (a plain static host); else our own.
+    const { server, url } = process.env.QV_WEB_URL ? { server: null, url: process.env.QV_WEB_URL } : await startServer();
     try {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
@@ -646,7 +649,7 @@ async function main() {
         for (const [name, run] of Object.entries(runs))
             if (!only.length || only.includes(name)) await run(url, wavFile);
     } finally {
-        server.kill();
+        if (server) server.kill();
     }
     console.log(`web: ${passed} passed, ${failed} failed`);
     return failed ? 1 : 0;
