@@ -16,8 +16,16 @@ uint32_t optionFlags = 0;
 int runShow()
 {
     optionFlags = 0;
-    // No dialog (no display) leaves the word 0: the same quiet end as a cancel.
-    platformSettingsDialog(&optionFlags);
+    // No dialog at all (no display to show it on) is a failure, said so, unlike a cancel, which
+    // leaves the word 0 and ends quietly.
+    if (!platformSettingsDialog(&optionFlags)) {
+        platformErrorBox("qorvelint",
+                         "no display to show the settings dialog on (DISPLAY is not set or cannot be opened).\n"
+                         "To get the show as a video without a display, use qorvelint-capture, e.g.\n"
+                         "`qorvelint-capture show.mp4` (or scripts/run from the source tree, which does that\n"
+                         "when there is no display).\n");
+        return 1;
+    }
     if (optionFlags == 0)
         return 0;
     const ShowSettings settings = decodeOptionFlags(optionFlags);

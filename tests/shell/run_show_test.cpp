@@ -37,10 +37,12 @@ constexpr int other = static_cast<int>(PlatformEvent::other);
 constexpr int closeWindow = static_cast<int>(PlatformEvent::closeRequested);
 constexpr uint32_t window320Silent = 0x2002;
 
-TEST(RunShow, CancelledOrMissingDialogEndsQuietlyWithoutAWindow)
+TEST(RunShow, CancelledDialogEndsQuietlyAndAMissingOneFailsWithoutAWindow)
 {
     EXPECT_EXIT(runAndReport(0, true, {}, 10), ::testing::ExitedWithCode(0), "exit=0 frames=0\n");
-    EXPECT_EXIT(runAndReport(0x8020, false, {}, 10), ::testing::ExitedWithCode(0), "exit=0 frames=0\n");
+    // No dialog could be shown: a failure, with what to use instead, not the cancel's quiet 0.
+    EXPECT_EXIT(runAndReport(0x8020, false, {}, 10), ::testing::ExitedWithCode(1),
+                "qorvelint: no display to show the settings dialog on.*qorvelint-capture.*exit=1 frames=0\n");
 }
 
 TEST(RunShow, KeyDuringLoadingEndsAfterTheFirstShowFrame)

@@ -1,5 +1,7 @@
 #include "capture/options.h"
 
+#include "qv_version.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -34,7 +36,8 @@ const char* const usage =
     "  --lossless      every pixel exactly as rendered, for editing: FFV1 in a .mkv OUTPUT\n"
     "  --bench         first render the range without any output, then capture it, and print\n"
     "                  both speeds and their ratio\n"
-    "  --help          this text\n";
+    "  --help          this text\n"
+    "  --version       the version and licence\n";
 
 bool parseNumber(const char* text, double* out)
 {
@@ -148,6 +151,10 @@ bool parseArguments(int argc, char** argv, Options* o, int* exitCode)
         bool ok = true;
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
+            *exitCode = 0;
+            return false;
+        } else if (arg == "--version") {
+            std::printf("qorvelint-capture %s\n%s", qvVersion, qvVersionNotice);
             *exitCode = 0;
             return false;
         } else if (arg == "--width") {

@@ -31,6 +31,6 @@ struct Options {
 
 constexpr uint32_t audioRate = 44100;
 
-// Reads the command line. On --help prints the usage and returns false with *exitCode 0; on a bad
-// command line prints why and returns false with *exitCode 2.
+// Reads the command line. On --help or --version prints the answer and returns false with
+// *exitCode 0; on a bad command line prints why and returns false with *exitCode 2.
 bool parseArguments(int argc, char** argv, Options* options, int* exitCode);

@@ -2,6 +2,7 @@
 // prints what it holds, on the show's own music player.
 #include "common/wav.h"
 #include "platform/platform.h"
+#include "qv_version.h"
 #include "song_render.h"
 
 #include <algorithm>
@@ -18,14 +19,17 @@ namespace {
 const char* const usage = "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
                           "       qorvelint-xm FILE --wav OUT.wav [--seconds N] [--rate HZ]\n"
                           "       qorvelint-xm --info FILE\n"
-                          "       qorvelint-xm --help\n"
+                          "       qorvelint-xm --help | --version\n"
                           "\n"
                           "Plays an XM module through the sound device with a progress line until it ends\n"
                           "(one pass through its order list) or Ctrl-C; or renders it as fast as possible\n"
                           "to a 16-bit stereo WAV file; or prints the module's header values.\n"
                           "  --wav OUT.wav  render to OUT.wav instead of playing\n"
                           "  --seconds N    stop after N seconds (default: where the song would loop)\n"
-                          "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n";
+                          "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n"
+                          "  --info         print the module's header values\n"
+                          "  --help         this text\n"
+                          "  --version      the version and licence\n";
 
 std::atomic<bool> interrupted{false};
 
@@ -172,6 +176,9 @@ int main(int argc, char** argv)
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("qorvelint-xm %s\n%s", qvVersion, qvVersionNotice);
             return 0;
         } else if (arg == "--info") {
             info = true;
