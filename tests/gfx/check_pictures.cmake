@@ -1,12 +1,13 @@
-# Runs the picture generator into OUT and compares every file with assets/ byte for byte.
+# Runs the picture generator into OUT and compares every file with assets/ byte for byte: the
+# pictures, the Windows icon and the desktop icons in icons/.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the generator failed: ${rc}")
 endif()
-file(GLOB made RELATIVE ${OUT} ${OUT}/*.gif ${OUT}/*.ico)
-file(GLOB kept RELATIVE ${ASSETS} ${ASSETS}/*.gif ${ASSETS}/*.ico)
+file(GLOB made RELATIVE ${OUT} ${OUT}/*.gif ${OUT}/*.ico ${OUT}/icons/*.png)
+file(GLOB kept RELATIVE ${ASSETS} ${ASSETS}/*.gif ${ASSETS}/*.ico ${ASSETS}/icons/*.png)
 list(SORT made)
 list(SORT kept)
 if(NOT made STREQUAL kept)

@@ -1,8 +1,10 @@
 // qorvelint-assetgen-pictures OUTDIR: writes the show's ten pictures (nine files) as GIF89a,
-// and the Windows executables' icon (qorvelint.ico) drawn like one of them.
+// the Windows executables' icon (qorvelint.ico) drawn like one of them, and the same icon as
+// PNG files for Linux desktops (icons/qorvelint-SIZE.png).
 // Everything is computed from fixed numbers and the DejaVu typefaces, so every run writes
 // the same bytes.
 #include "gif_writer.h"
+#include "png_writer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,16 +57,19 @@ std::vector<uint8_t> quantise(const Canvas& c, int levels, bool dither)
     return out;
 }
 
-void save(const std::string& dir, const char* name, int w, int h, int entries, const std::vector<uint8_t>& palette,
-          const std::vector<uint8_t>& indices)
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::vector<uint8_t> gif = writeGif(w, h, palette, entries, indices);
-    const std::string path = dir + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(gif.data(), 1, gif.size(), f) != gif.size() || std::fclose(f) != 0) {
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
+}
+
+void save(const std::string& dir, const char* name, int w, int h, int entries, const std::vector<uint8_t>& palette,
+          const std::vector<uint8_t>& indices)
+{
+    writeFile(dir + "/" + name, writeGif(w, h, palette, entries, indices));
 }
 
 // ---- text with FreeType ----
@@ -337,10 +343,9 @@ void makeFlakes(const std::string& dir)
     save(dir, "flakes.gif", size, size, 2, {0, 0, 0, 255, 255, 255}, indices);
 }
 
-// The program's icon for Windows: the first flake of slot 120 (the six-pointed star) as a
-// white outline over a dim fill on black, at 16, 32, 48 and 256 pixels, each image a 32-bit
-// bitmap with its all-opaque mask, in one .ico file.
-std::vector<uint8_t> iconImage(int size)
+// The program's icon: the first flake of slot 120 (the six-pointed star) as a white outline
+// over a dim fill on black, opaque, as size * size greys, top row first.
+std::vector<uint8_t> iconPixels(int size)
 {
     const double centre = size / 2.0;
     const double outer = size * 27.0 / 64.0;
@@ -369,6 +374,30 @@ std::vector<uint8_t> iconImage(int size)
         }
         return best < halfWidth * halfWidth ? 1.0 : inside ? 0.3 : 0.0;
     };
+    std::vector<uint8_t> grey;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double sum = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    sum += sample(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+            grey.push_back(uint8_t(std::lround(sum / 16 * 255)));
+        }
+    return grey;
+}
+
+std::vector<uint8_t> iconRgba(int size)
+{
+    std::vector<uint8_t> rgba;
+    for (uint8_t v : iconPixels(size))
+        rgba.insert(rgba.end(), {v, v, v, 255});
+    return rgba;
+}
+
+// An icon image as the oldest readers take it: a 32-bit bitmap with its all-opaque mask.
+std::vector<uint8_t> iconBitmap(int size)
+{
+    const std::vector<uint8_t> grey = iconPixels(size);
     const int rowMask = (size + 31) / 32 * 4;
     std::vector<uint8_t> out;
     auto put32 = [&](uint32_t v) {
@@ -386,23 +415,22 @@ std::vector<uint8_t> iconImage(int size)
         put32(0);
     for (int y = size - 1; y >= 0; --y) // bottom row first
         for (int x = 0; x < size; ++x) {
-            double sum = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    sum += sample(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
-            const auto v = uint8_t(std::lround(sum / 16 * 255));
+            const uint8_t v = grey[size_t(y) * size + x];
             out.insert(out.end(), {v, v, v, 255});
         }
     out.resize(out.size() + size_t(rowMask) * size, 0); // the mask: every pixel opaque
     return out;
 }
 
+// qorvelint.ico for the Windows executables: 16, 32 and 48 pixels as bitmaps, which every
+// Windows reads, and 256 as PNG (Vista and later), which keeps it to a few kilobytes of the
+// executable where its bitmap took a quarter of a megabyte.
 void makeIcon(const std::string& dir)
 {
     const int sizes[] = {16, 32, 48, 256};
     std::vector<std::vector<uint8_t>> images;
     for (int size : sizes)
-        images.push_back(iconImage(size));
+        images.push_back(size < 256 ? iconBitmap(size) : writePng(size, size, iconRgba(size)));
     std::vector<uint8_t> ico = {0, 0, 1, 0, uint8_t(images.size()), 0};
     auto put = [&](uint32_t v, int bytes) {
         for (int k = 0; k < bytes; ++k)
@@ -421,12 +449,15 @@ void makeIcon(const std::string& dir)
     }
     for (const auto& image : images)
         ico.insert(ico.end(), image.begin(), image.end());
-    const std::string path = dir + "/qorvelint.ico";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(ico.data(), 1, ico.size(), f) != ico.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
+    writeFile(dir + "/qorvelint.ico", ico);
+}
+
+// The desktop's icons on Linux (hicolor sizes), the same star as PNG files in icons/.
+void makeDesktopIcons(const std::string& dir)
+{
+    std::filesystem::create_directories(dir + "/icons");
+    for (int size : {16, 32, 48, 64, 128, 256})
+        writeFile(dir + "/icons/qorvelint-" + std::to_string(size) + ".png", writePng(size, size, iconRgba(size)));
 }
 
 // Slot 112: the logo, white on black in two colours: the title and a second line.
@@ -475,6 +506,7 @@ int main(int argc, char** argv)
     makeFlakes(dir);
     makeTitle(dir, "title2.gif", "IN REALTIME", 36);
     makeIcon(dir);
+    makeDesktopIcons(dir);
     FT_Done_FreeType(freetype);
     return 0;
 }
