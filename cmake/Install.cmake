@@ -9,7 +9,7 @@ endif()
 include(GNUInstallDirs)
 
 # The AppStream component id; the desktop entry, the metainfo and the icons are named after it.
-set(QV_APP_ID org.qorvelint.Qorvelint)
+set(QV_APP_ID org.qorvelint.qorvelint)
 set(QV_PROGRAMS qorvelint qorvelint-xm qorvelint-capture)
 
 install(TARGETS ${QV_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

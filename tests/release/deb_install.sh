@@ -87,7 +87,7 @@ else
 fi
 
 echo "== the desktop entry and its icons"
-id=org.qorvelint.Qorvelint
+id=org.qorvelint.qorvelint
 entry=/usr/share/applications/$id.desktop
 if [ -f "$entry" ]; then
   exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")

@@ -18,7 +18,7 @@ src="$tmp/qorvelint-$version"
 [ ! -e "$src/.git" ] || fail "the tarball holds .git"
 (cd "$src" && git rev-parse --is-inside-work-tree >/dev/null 2>&1) && fail "the unpacked tree is inside a git work tree"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  diff <(git -C "$root" ls-files | sort) <(cd "$src" && find . -type f -printf '%P\n' | sort) >"$tmp/files.diff" ||
+  diff <(git -C "$root" ls-files | sort) <(cd "$src" && find . \( -type f -o -type l \) -printf '%P\n' | sort) >"$tmp/files.diff" ||
     fail "the tarball's files are not HEAD's tracked files: $(head -n 5 "$tmp/files.diff")"
 fi
 echo "source tarball: $(find "$src" -type f | wc -l) files in qorvelint-$version/, no .git"

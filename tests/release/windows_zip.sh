@@ -3,7 +3,8 @@
 # and letters outside any single-byte code page, and run from there under Wine:
 # qorvelint-xm.exe --version and --info on a corpus song (the same description as the Linux
 # player's), the read-me in Notepad's line ends, and the show's dialog and its first frames
-# (the last loading frame against the golden frame), a key ending it with 0.
+# (the last loading frame against the golden frame, the mirror floor at 20 s), a key ending it
+# with 0.
 # Usage: tests/release/windows_zip.sh qorvelint-VERSION-windows-x64.zip
 # (needs scripts/build-windows's build-windows/bin for the probe, and build/bin for the
 # Linux qorvelint-xm and qv-catch-frame).
@@ -57,12 +58,13 @@ convert "$OUT/release-loading-15.png" -crop "320x240+$left+$top" +repage "$OUT/r
 bad=$(compare -metric AE -fuzz 0.8% "$OUT/release-loading-15-window.png" "$root/tests/golden/loading_15.png" \
   "$OUT/release-loading-15-diff.png" 2>&1 || true)
 [ "${bad%% *}" = 0 ] || fail "the last loading frame differs from the golden frame in $bad pixels"
-sleep 3
-screenshot release-show-3s
-lit=$(convert "$OUT/release-show-3s.png" -crop "320x240+$left+$top" -threshold 25% -format '%[fx:int(1000*mean)]' info:)
-[ "$lit" -gt 5 ] || fail "3 s into the show only $lit per mille of the window is lit"
+# Show time 20 s: the mirror floor fills the window.
+sleep 21
+screenshot release-show-20s
+lit=$(convert "$OUT/release-show-20s.png" -crop "320x240+$left+$top" -threshold 25% -format '%[fx:int(100*mean)]' info:)
+[ "$lit" -gt 10 ] || fail "at 20 s only $lit% of the window is lit"
 keys_to crap space
 wait_show 5
 [ "$SHOW_CODE" = 0 ] || fail "exit code $SHOW_CODE after a key press"
 echo "windows zip: the show from the unpacked folder: the dialog, the last loading frame as the golden frame," \
-  "$lit per mille lit 3 s in, a key ended it with 0 (screenshots in $OUT)"
+  "$lit% of the window lit at 20 s, a key ended it with 0 (screenshots in $OUT)"
