@@ -49,7 +49,7 @@ range_capture)
   # Frames from 42 to 43 s written alone equal the same frames of a capture from the start.
   "$cap" --width 320 --height 240 --from 42 --to 43 "$OUT/range" 2>/dev/null || fail "range capture failed"
   "$cap" --width 320 --height 240 --to 43 "$OUT/prefix" 2>/dev/null || fail "prefix capture failed"
-  n=$(ls "$OUT/range" | grep -c '\.png$')
+  n=$(find "$OUT/range" -maxdepth 1 -name '*.png' | wc -l)
   [ "$n" = 60 ] || fail "range capture wrote $n frames, want 60"
   for i in $(seq 0 59); do
     a=$(printf '%06d.png' "$i"); b=$(printf '%06d.png' $((2520 + i)))
@@ -85,7 +85,8 @@ exact_frames)
   grep -q "read-back: pixel buffer objects" "$OUT/lossless.txt" || fail "the lossless capture did not read back through pixel buffer objects"
   probe=$(ffprobe -v error -show_entries stream=codec_name -of compact "$OUT/lossless.mkv")
   echo "$probe" | grep -q "codec_name=ffv1" && echo "$probe" | grep -q "codec_name=flac" || fail "lossless: want FFV1 and FLAC: $probe"
-  [ "$(ls "$OUT/plain" | grep -c '\.png$')" = 6 ] || fail "the plain capture wrote $(ls "$OUT/plain" | grep -c '\.png$') frames, want 6"
+  n=$(find "$OUT/plain" -maxdepth 1 -name '*.png' | wc -l)
+  [ "$n" = 6 ] || fail "the plain capture wrote $n frames, want 6"
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$OUT/plain/%06d.png" -f rawvideo -pix_fmt rgb24 "$OUT/plain.rgb"
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$OUT/lossless.mkv" -f rawvideo -pix_fmt rgb24 "$OUT/lossless.rgb"
   cmp "$OUT/plain.rgb" "$OUT/lossless.rgb" || fail "the lossless video's frames differ from the plain read-back's"
@@ -137,7 +138,8 @@ errors_and_interrupt)
   grep -q "^ERROR: error [0-9]* (lasterror)$" "$OUT/out.txt" && grep -qx "Failed to Create OpenGL Rendering Context." "$OUT/out.txt" ||
     fail "no GL: want the context failure's message: $(cat "$OUT/out.txt")"
   expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --bench "$OUT/nogl.mp4"
-  [ -z "$(ls "$OUT" | grep nogl)" ] || fail "a capture without GL left files: $(ls "$OUT" | grep nogl)"
+  left=$(find "$OUT" -mindepth 1 -maxdepth 1 -name '*nogl*' -printf '%f\n')
+  [ -z "$left" ] || fail "a capture without GL left files: $left"
   # Ctrl-C leaves a playable file of what was rendered, whether the signal reaches the capture
   # alone (kill -INT) or its whole process group, ffmpeg included, as a terminal sends it.
   for to in process group; do
@@ -150,7 +152,7 @@ errors_and_interrupt)
     [ "$code" = 130 ] || fail "capture interrupted through its $to exited $code, want 130"
     probe=$(ffprobe -v error -show_entries stream=codec_type,nb_frames -of compact "$OUT/cut-$to.mp4") || fail "the capture interrupted through its $to is not readable"
     echo "$probe" | grep -q "codec_type=video" && echo "$probe" | grep -q "codec_type=audio" || fail "the capture interrupted through its $to lacks picture or sound: $probe"
-    echo "interrupted through its $to: playable ($(echo $probe))"
+    echo "interrupted through its $to: playable (${probe//$'\n'/ })"
   done
   # A killed ffmpeg, the picture's or the sound's: a clear error and exit 1, not a hang on a pipe
   # nobody reads.
@@ -177,8 +179,9 @@ failing_output)
            "ffmpeg (stopped|exited);--lossless;full.mkv" "(000[0-9]*.png|audio.wav);;frames"; do
     IFS=';' read -r what opts out <<<"$c"
     rm -rf "${OUT:?}/disk/"*
+    code=0
     # shellcheck disable=SC2086 # the options are words
-    code=0; "$cap" --width 320 --height 240 $opts "$OUT/disk/$out" >"$OUT/full.txt" 2>&1 || code=$?
+    "$cap" --width 320 --height 240 $opts "$OUT/disk/$out" >"$OUT/full.txt" 2>&1 || code=$?
     [ "$code" = 1 ] || fail "'$opts $out' on a full disk exited $code, want 1"
     grep -Eq "qorvelint-capture: .*$what" "$OUT/full.txt" || fail "'$opts $out' on a full disk did not name $what: $(tail -c 300 "$OUT/full.txt")"
     grep -q "No space left on device" "$OUT/full.txt" || fail "'$opts $out' on a full disk did not say why: $(tail -c 300 "$OUT/full.txt")"

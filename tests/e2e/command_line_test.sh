@@ -7,6 +7,7 @@
 # shows as a socket. Each manual page names every option its program's --help lists, carries
 # the version in its .TH line, and is clean under man --warnings (as lintian runs it) and
 # lexgrog.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
 command -v strace >/dev/null || fail "strace is missing: run scripts/deps"

@@ -2,6 +2,7 @@
 # The settings dialog in a real X server: every control where the dialog template puts it,
 # the defaults ("800 x 600" selected, both boxes checked) as FLTK holds them and as they
 # look on the screen, and Escape ending everything with 0.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x
 
@@ -40,7 +41,7 @@ selection='#000080'
 convert "$OUT/dialog.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$OUT/dialog-only.png"
 band=$(convert "$OUT/dialog-only.png" -crop 174x229+6+24 +repage -alpha off \
   -fill black +opaque "$selection" -fill white -opaque "$selection" -format '%@' info:)
-IFS='x+' read -r bw bh bx by <<<"$band"
+IFS='x+' read -r bw bh _ by <<<"$band"
 [ "$bw" -ge 166 ] && [ "$bh" -ge 8 ] || fail "no selection band across the list (found $band)"
 [ $((by / bh)) = 5 ] || fail "the selection band is at line $((by / bh)) of the list ($band), want 5"
 marks() {  # FILE X Y: pixels of the selection colour in the 16 x 16 square at the box's left

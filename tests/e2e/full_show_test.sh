@@ -14,6 +14,7 @@
 # real-time run also draws far fewer frames than the goldens' 60 a second (so its trails
 # differ), and scenes move: hence a comparison of coarse pictures with a PSNR threshold, and a
 # margin over every other moment's golden frame, rather than equality.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 raw="$OUT/full-show-audio.raw"

@@ -7,6 +7,7 @@
 #   EXPECTED  where the picture must land on it, WxH+X+Y
 # The check waits for the white flash that opens the mirror floor (14 s into the show):
 # it lights the whole picture, so everything lit is picture and everything else is bar.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 screen="$1" want="$2" variant="${3:-}"
 start_x "${screen}x24"

@@ -2,6 +2,7 @@
 # Keys as the Windows program sees them: Alt alone, a key pressed with Alt held and F10 are
 # system keys there and leave the show running (Alt+Tab away from a windowed show must not
 # end it); an ordinary key ends it with exit code 0.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 

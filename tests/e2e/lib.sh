@@ -1,4 +1,5 @@
 # Shared by the end-to-end scripts: a private Xvfb server and small xdotool helpers.
+# shellcheck shell=bash
 set -euo pipefail
 
 BIN="${QV_BIN_DIR:?}"

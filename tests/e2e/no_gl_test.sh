@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # An X display without GLX: "&Oki" ends in the box for the missing OpenGL context, with SDL's
 # own reason on a line of its own under it, and the program exits 1 once the box is dismissed.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24 -extension GLX
 err="$OUT/no-gl-stderr.txt"

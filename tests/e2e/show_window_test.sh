@@ -3,6 +3,7 @@
 # Usage: show_window_test.sh [windowed|fullscreen|fullscreen-exact]
 # fullscreen asks for 800 x 600 on a 1024 x 768 screen that has no such mode (the picture is
 # scaled to the screen); fullscreen-exact asks for 1024 x 768, the screen's own mode.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 mode="${1:-windowed}"
 start_x 1024x768x24

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The show with sound through SDL's disk audio driver: what reaches the "sound card" is
 # the song from its first sample, exactly as qorvelint-xm renders it.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 raw="$OUT/show-audio.raw"

@@ -107,10 +107,9 @@ fi
 echo "== the show from /usr/bin/qorvelint under Xvfb, to its end"
 export QV_BIN_DIR=/usr/bin QV_E2E_OUT="$work/e2e"
 # lib.sh: start_x (a private Xvfb, XVFB_PID), wait_window, click_in, focus_key.
-# shellcheck source=/dev/null
+# shellcheck source=../e2e/lib.sh
 . "$root/tests/e2e/lib.sh"
 start_x 1024x768x24
-# shellcheck disable=SC2153 # set by start_x
 xvfb_pid=$XVFB_PID
 trap cleanup EXIT   # lib.sh's start_x set its own
 started=$(date +%s)

@@ -14,7 +14,7 @@ zip="$(realpath "$1")"
 export QV_SOURCE_DIR="$root" QV_BIN_DIR="${QV_BIN_DIR:-$root/build/bin}"
 export QV_WINDOWS_BIN="${QV_WINDOWS_BIN:-$root/build-windows/bin}"
 export QV_WINE_DIR="$QV_WINDOWS_BIN/../wine-release"
-# shellcheck disable=SC1091
+# shellcheck source=../windows/lib.sh
 . "$root/tests/windows/lib.sh"
 
 version="$(sed -n 's/^project(qorvelint VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"

@@ -55,7 +55,7 @@ function runNative() {
             const stretch = new RegExp(`${lattice.from.toFixed(1)} s  ${lattice.name}\\s+([\\d.]+)`).exec(stdout);
             if (!whole || !stretch) return reject(new Error('qv_show_bench printed no figures:\n' + stdout));
             const stretches = [];
-            for (const m of stdout.matchAll(/^\s+([\d.]+) s  (.+?)\s+([\d.]+)$/gm))
+            for (const m of stdout.matchAll(/^\s+([\d.]+) s {2}(.+?)\s+([\d.]+)$/gm))
                 stretches.push({ from: parseFloat(m[1]), name: m[2], ms: parseFloat(m[3]) });
             resolve({ ms: parseFloat(whole[1]), latticeMs: parseFloat(stretch[1]), stretches });
         });

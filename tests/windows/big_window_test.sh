@@ -3,6 +3,7 @@
 # exactly 1280 x 1024, centred, so it overhangs the screen by 128 pixels on each side, and
 # the picture is centred with it: the countdown, drawn at the middle of the picture, lights
 # up around the screen's middle (512, 384).
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 

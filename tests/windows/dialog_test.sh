@@ -2,6 +2,7 @@
 # The settings dialog under Wine: the template the executable carries, the dialog as it
 # opens (caption, the eleven resolutions with "800 x 600" selected, both boxes checked), and
 # Escape ending the program with 0 before any show window exists.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 

@@ -3,6 +3,7 @@
 # grows with its font and every control stays inside its client area; the show's window
 # still has exactly the chosen size in the screen's pixels (800 x 600), not a size scaled
 # for a program that declares no DPI awareness.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 key='HKCU\Control Panel\Desktop'

@@ -9,6 +9,7 @@
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 export QV_WINDOWS_BIN="${QV_WINDOWS_BIN:-$root/build-windows/bin}" QV_SOURCE_DIR="$root"
 export QV_BIN_DIR="${QV_BIN_DIR:-$root/build/bin}"
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 seconds="${1:-}"
 start_x 1024x768x24

@@ -3,6 +3,7 @@
 # screen): the desktop mode stays, the window covers the screen, and the picture is scaled
 # to 1024 x 576 with its aspect ratio kept, centred between black bars of 96 rows. Closing
 # the window ends the show with 0.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 

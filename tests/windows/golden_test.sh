@@ -2,6 +2,7 @@
 # The show under Wine at 320 x 240 in a window: the last loading frame on the screen equals
 # the headless renderer's golden frame of the same step (tests/golden/loading_15.png); the
 # mirror floor is on the screen at 20 s; closing the window (Alt+F4) ends it with 0.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 left=$(((1024 - 320) / 2)) top=$(((768 - 240) / 2))

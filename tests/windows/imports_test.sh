@@ -14,5 +14,5 @@ for exe in qorvelint.exe qorvelint-xm.exe; do
       *) echo "FAIL: $exe imports $dll, which Windows does not have" >&2; exit 1 ;;
     esac
   done
-  echo "$exe ($(stat -c %s "$WIN/$exe") bytes) imports only $(echo $dlls)"
+  echo "$exe ($(stat -c %s "$WIN/$exe") bytes) imports only ${dlls//$'\n'/ }"
 done

@@ -1,4 +1,5 @@
 # Shared by the Wine tests: the Windows executables in a private Xvfb server, with a
+# shellcheck shell=bash
 # private Wine prefix and HOME, and Wine's sound going through ALSA into a file.
 set -euo pipefail
 
@@ -127,6 +128,7 @@ wait_show() {
   done
   kill -0 "$SHOW_PID" 2>/dev/null && return 0
   SHOW_CODE=0
+  # shellcheck disable=SC2034 # read by the tests that source this
   wait "$SHOW_PID" || SHOW_CODE=$?
 }
 
@@ -164,6 +166,7 @@ click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 answer_dialog() {
   read_dialog
   while [ $# -gt 0 ]; do
+    # shellcheck disable=SC2046 # control_at and item_at print "X Y", click_at's two arguments
     case "$1" in
       window) click_at $(control_at fullscreen) ;;
       silent) click_at $(control_at sound) ;;

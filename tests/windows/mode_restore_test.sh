@@ -5,6 +5,7 @@
 # fatal errors a user can meet after the switch: no sound device, and a damaged song (the
 # song built into a copy of the executable, its first bytes overwritten). The ordinary ends
 # (a key, Alt+F4) restore it as well.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x_modes
 first=$(x_mode)

@@ -3,6 +3,7 @@
 # the box "ERROR" says "Failed to Create OpenGL Rendering Context." with the call that failed
 # (ChoosePixelFormat) under it, and stays until it is
 # dismissed (the destroyed window's quit message does not close it); then exit code 1.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24 noglx
 

@@ -2,6 +2,7 @@
 # With no sound device (Wine's sound drivers switched off), choosing sound ends in the box
 # "ERROR" saying "error 0 (lasterror)", "Couldn't initialize soundcard." and waveOut's reason;
 # once it is dismissed the program exits with 1.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 export WINEDLLOVERRIDES="mscoree,mshtml=;winepulse.drv,winealsa.drv,wineoss.drv=d"

@@ -6,6 +6,7 @@
 # draws it: a white star outline over a dim fill on black, not a flat colour), and the version
 # resource (product "qorvelint", the version from project() in CMakeLists.txt, a description
 # and a copyright line).
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 version=$(sed -nE 's/^project\(qorvelint VERSION ([0-9.]+) .*/\1/p' "$QV_SOURCE_DIR/CMakeLists.txt")

@@ -3,6 +3,7 @@
 # window "crap" with a client area of 800 x 600 centred on the 1024 x 768 screen; the
 # loading screen and the show appear; Alt, Alt+A and F10 (system keys) leave it running;
 # an ordinary key ends it with exit code 0.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The show with sound under Wine: what waveOut hands to the sound card (Wine's ALSA driver,
 # into a file) is the song from its first sample, exactly as the Linux qorvelint-xm renders it.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 raw="$OUT/show-audio.raw"

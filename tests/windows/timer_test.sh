@@ -2,6 +2,7 @@
 # The show raises the system timer's resolution to 1 ms while it runs and lowers it again
 # when it ends: every timeBeginPeriod(1) it calls is matched by a timeEndPeriod(1) after it
 # (Wine's relay trace of the two winmm calls, the show ended by a key).
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 # Only these two calls are traced (the key is read only with +relay).

@@ -3,6 +3,7 @@
 # program, prints as on Linux; qorvelint.exe, a GUI program, writes to the standard handles it
 # is given (Wine hands it the shell's), opening no dialog. The version comes from project() in
 # CMakeLists.txt, not from the programs.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 

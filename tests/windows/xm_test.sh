@@ -3,6 +3,7 @@
 # the show's song and every song of the corpus, --info says the same, also for a file named
 # in Japanese and Swedish letters, and playing a song
 # sends it to the sound card (Wine's ALSA driver, into a file) sample for sample.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 xm_exe() { wine "$WIN/qorvelint-xm.exe" "$@"; }
