@@ -15,7 +15,7 @@
 #include <vector>
 
 #ifdef QV_GL11_BENCH
-#include "platform/web/gl11/gl11.h"
+#include "gl11/gl11.h"
 #endif
 
 namespace {

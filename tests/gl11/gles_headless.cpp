@@ -2,10 +2,10 @@
 // with the backend's own controls (platform/headless/controls.cpp) the show and the existing
 // golden-frame helpers run unchanged, drawing through the GL subset the browser build uses.
 // EGL pbuffer on Mesa's surfaceless platform.
+#include "gl11/gl11.h"
 #include "platform/headless/controls.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/web/gl11/gl11.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

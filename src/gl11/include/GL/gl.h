@@ -1,6 +1,6 @@
 #pragma once
 // OpenGL 1.1 as the show uses it, served by the gl11 library on OpenGL ES 2.0.
-#include "../../gl11.h"
+#include "gl11/gl11.h"
 
 #define GL_FALSE 0
 #define GL_TRUE 1
