@@ -11,6 +11,8 @@
 // object, e.g.
 //   perf record -g -o /tmp/eb.data build/bin/qv_effects_bench 30
 //   perf report -i /tmp/eb.data --sort dso --no-children
+// The benchmark links the show, not the test support library: the table by its path.
+#include "../support/scene_moments.h"
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
@@ -23,36 +25,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
+// Windows and parameters as the show schedules them (the long runs where there are two),
+// after the frame with nothing on the timeline.
 struct BenchEffect {
     const char* name;
-    float start;
-    float end;
-    EffectFn effect;
-    int32_t parameter;
+    EffectWindow window;
 };
 
-// Windows and parameters as the show schedules them (the long runs where there are two).
-const BenchEffect effects[] = {
-    {"(fade only)", 0, 0, nullptr, 0},
-    {"flash", 14, 15, flashEffect, 0},
-    {"fade to black", 138.5f, 141, fadeToBlackEffect, 0},
-    {"cloud veil", 1, 13.7f, cloudVeilEffect, 256},
-    {"countdown", 2, 5.5f, countdownEffect, 0},
-    {"title banner", 41, 58, titleBannerEffect, 3},
-    {"pulsing banner", 58, 79, pulsingBannerEffect, 0},
-    {"tentacle ball", 85, 141, tentacleBallEffect, 264},
-    {"tunnel", 100, 141, tunnelEffect, 512},
-    {"text fall", 85, 128, textFallEffect, 0},
-    {"mirror floor", 14, 29, mirrorFloorEffect, 0},
-    {"crystal trio", 29, 42, crystalTrioEffect, 0},
-    {"cube lattice", 58, 79, cubeLatticeEffect, 0},
-    {"end scene", 124, 141, endSceneEffect, 0},
-    {"twisting column", 42, 58, twistingColumnEffect, 0},
-    {"wobbling sphere", 79, 85, wobblingSphereEffect, 0},
-};
+std::vector<BenchEffect> benchEffects()
+{
+    std::vector<BenchEffect> all{{"(fade only)", {0, 0, nullptr, 0}}};
+    for (const scene_moments::NamedEffect& e : scene_moments::scheduledEffects)
+        all.push_back({e.name, e.window});
+    return all;
+}
 
 double wallMs()
 {
@@ -88,17 +78,17 @@ void benchSize(int width, int height, int frames, const char* only)
     }
     std::printf("\n%dx%d, %d frames each at 60 frames a second of local time\n", width, height, frames);
     std::printf("%-16s %9s %9s %9s %9s\n", "effect", "frame ms", "submit", "cpu", "finish");
-    for (const BenchEffect& e : effects) {
+    for (const BenchEffect& e : benchEffects()) {
         if (only && std::strcmp(only, e.name) != 0)
             continue;
         freeTimeline();
         clearTimeline();
-        if (e.effect)
-            addTimelineEntry(e.start, e.end, e.effect, e.parameter);
+        if (e.window.effect)
+            addTimelineEntry(e.window.start, e.window.end, e.window.effect, e.window.parameter);
         double frame = 0, submit = 0, cpu = 0, finish = 0;
         for (int i = 0; i < frames; ++i) {
             // Start 1.5 s in, where the banners are lit and the fades under way.
-            const float t = e.start + 1.5f + static_cast<float>(i) / 60.0f;
+            const float t = e.window.start + 1.5f + static_cast<float>(i) / 60.0f;
             const double t0 = wallMs();
             resetFrameState();
             fadeFrame(0.5f);

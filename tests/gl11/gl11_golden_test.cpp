@@ -6,9 +6,10 @@
 #include "effects/effects.h"
 #include "gfx/loading_screen.h"
 #include "gfx/texture_bank.h"
-#include "offscreen/offscreen.h"
 #include "platform/headless/headless.h"
 #include "support/png_io.h"
+#include "support/scene_moments.h"
+#include "support/show_frames.h"
 #include "timeline/timeline.h"
 #include "window/window.h"
 
@@ -18,8 +19,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <iterator>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,106 +84,42 @@ void initShowGl()
     ASSERT_TRUE(showGlReady) << "no OpenGL ES 2.0 context or textures";
 }
 
-struct Window {
-    float start;
-    float end;
-    EffectFn effect;
-    int32_t parameter;
-};
+using scene_moments::EffectGolden;
 
-struct EffectCase {
-    const char* golden;
-    Window window;
-    float localTime;
-    bool whiteBackdrop; // the darkening overlays need something to darken
-};
+// Every scene and overlay golden, the overlays and four scenes first.
+std::vector<EffectGolden> effectGoldens()
+{
+    std::vector<EffectGolden> all(std::begin(scene_moments::overlayAndSceneGoldens),
+                                  std::end(scene_moments::overlayAndSceneGoldens));
+    all.insert(all.end(), std::begin(scene_moments::sceneGoldens), std::end(scene_moments::sceneGoldens));
+    return all;
+}
 
-void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.golden; }
-
-// The windows as the show schedules them; the scene-only goldens use a window from 0.
-const Window flash{14, 15, flashEffect, 0};
-const Window fadeToBlack{138.5f, 141, fadeToBlackEffect, 0};
-const Window cloudVeil{1, 13.7f, cloudVeilEffect, 256};
-const Window countdown3{2, 5.5f, countdownEffect, 0};
-const Window countdown1{10, 13.5f, countdownEffect, 2};
-const Window titleBanner{41, 58, titleBannerEffect, 3};
-const Window pulsingBanner{58, 79, pulsingBannerEffect, 0};
-const Window tentacleBall{85, 141, tentacleBallEffect, 264};
-const Window longTunnel{79, 85, tunnelEffect, 512};
-const Window lateTunnel{100, 141, tunnelEffect, 512};
-const Window flashTunnel{5, 5.2f, tunnelEffect, 1};
-const Window textFall{85, 128, textFallEffect, 0};
-const Window mirrorFloor{14, 29, mirrorFloorEffect, 0};
-const Window crystalTrio{0, 1000, crystalTrioEffect, 0};
-const Window cubeLattice{0, 1000, cubeLatticeEffect, 0};
-const Window endScene{0, 1000, endSceneEffect, 0};
-const Window twistingColumn{0, 1000, twistingColumnEffect, 0};
-const Window wobblingSphere{0, 1000, wobblingSphereEffect, 0};
-
-const EffectCase effectCases[] = {
-    {"effect_flash_0_3", flash, 0.3f, false},
-    {"effect_fade_to_black_0_05", fadeToBlack, 0.05f, true},
-    {"effect_cloud_veil_0_3", cloudVeil, 0.3f, true},
-    {"effect_cloud_veil_5", cloudVeil, 5, true},
-    {"effect_countdown_3_peak", countdown3, 1.75f, false},
-    {"effect_countdown_1_early", countdown1, 0.5f, false},
-    {"effect_title_banner_2", titleBanner, 2, true},
-    {"effect_title_banner_6", titleBanner, 6, true},
-    {"effect_pulsing_banner_2", pulsingBanner, 2, false},
-    {"effect_pulsing_banner_6", pulsingBanner, 6, false},
-    {"effect_tentacle_ball_8", tentacleBall, 8, false},
-    {"effect_tentacle_ball_20", tentacleBall, 20, false},
-    {"effect_tentacle_ball_40", tentacleBall, 40, false},
-    {"effect_tunnel_fading_in", longTunnel, 1, false},
-    {"effect_tunnel_20", lateTunnel, 20, false},
-    {"effect_tunnel_flash_0_1", flashTunnel, 0.1f, false},
-    {"effect_text_fall_4", textFall, 4, false},
-    {"effect_text_fall_8", textFall, 8, false},
-    {"effect_text_fall_15", textFall, 15, false},
-    {"effect_mirror_floor_1", mirrorFloor, 1, false},
-    {"effect_mirror_floor_5_5", mirrorFloor, 5.5f, false},
-    {"effect_mirror_floor_10", mirrorFloor, 10, false},
-    {"effect_crystal_trio_0s", crystalTrio, 0, false},
-    {"effect_crystal_trio_2_5s", crystalTrio, 2.5f, false},
-    {"effect_crystal_trio_7s", crystalTrio, 7, false},
-    {"effect_cube_lattice_0s", cubeLattice, 0, false},
-    {"effect_cube_lattice_5s", cubeLattice, 5, false},
-    {"effect_cube_lattice_15s", cubeLattice, 15, false},
-    {"effect_end_scene_0_6s", endScene, 0.6f, false},
-    {"effect_end_scene_6s", endScene, 6, false},
-    {"effect_end_scene_12s", endScene, 12, false},
-    {"effect_twisting_column_2s", twistingColumn, 2, false},
-    {"effect_twisting_column_8_5s", twistingColumn, 8.5f, false},
-    {"effect_twisting_column_11s", twistingColumn, 11, false},
-    {"effect_wobbling_sphere_0s", wobblingSphere, 0, false},
-    {"effect_wobbling_sphere_3s", wobblingSphere, 3, false},
-};
-
-class Gl11Effect : public ::testing::TestWithParam<EffectCase> { };
+class Gl11Effect : public ::testing::TestWithParam<EffectGolden> { };
 
 // One frame as the run sequence makes it: reset, cleared picture, the entry run through
 // the timeline (and so inside its matrix and attribute save and restore).
 TEST_P(Gl11Effect, MatchesFixedFunctionGolden)
 {
     initShowGl();
-    const EffectCase& c = GetParam();
+    const EffectGolden& c = GetParam();
     freeTimeline();
     clearTimeline();
     addTimelineEntry(c.window.start, c.window.end, c.window.effect, c.window.parameter);
     resetFrameState();
     fadeFrame(0);
-    if (c.whiteBackdrop) {
-        glClearColor(0.8f, 0.8f, 0.8f, 1);
+    if (c.backdrop > 0) {
+        glClearColor(c.backdrop, c.backdrop, c.backdrop, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glClearColor(0, 0, 0, 0);
     }
     runTimeline(c.window.start + c.localTime, 0);
     glFinish();
-    EXPECT_TRUE(closeToGolden(readFrame(), c.golden));
+    EXPECT_TRUE(closeToGolden(readFrame(), c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(ScenesAndOverlays, Gl11Effect, ::testing::ValuesIn(effectCases),
-                         [](const ::testing::TestParamInfo<EffectCase>& p) { return std::string(p.param.golden); });
+INSTANTIATE_TEST_SUITE_P(ScenesAndOverlays, Gl11Effect, ::testing::ValuesIn(effectGoldens()),
+                         [](const ::testing::TestParamInfo<EffectGolden>& p) { return std::string(p.param.name); });
 
 // The list-only scenes drawn both ways: their calls instanced where the context can, and
 // by the clip-space batch that stands in where it cannot, to the same goldens. What a
@@ -188,19 +127,19 @@ INSTANTIATE_TEST_SUITE_P(ScenesAndOverlays, Gl11Effect, ::testing::ValuesIn(effe
 // either 4,913 instances of 88 bytes (a matrix, a colour and a texture coordinate in
 // floats) or 4,913 x 36 vertices of 40 bytes (clip position, colour, texture coordinate).
 struct ListSceneCase {
-    EffectCase scene;
+    EffectGolden scene;
     bool instanced;
     unsigned long long latticeBytes; // 0: not the lattice
 };
 
-void PrintTo(const ListSceneCase& c, std::ostream* os) { *os << c.scene.golden; }
+void PrintTo(const ListSceneCase& c, std::ostream* os) { *os << c.scene.name; }
 
-const ListSceneCase listSceneCases[] = {
-    {{"effect_cube_lattice_5s", cubeLattice, 5, false}, true, 4913ull * 88},
-    {{"effect_cube_lattice_5s", cubeLattice, 5, false}, false, 4913ull * 36 * 40},
-    {{"effect_cube_lattice_15s", cubeLattice, 15, false}, false, 4913ull * 36 * 40},
-    {{"effect_crystal_trio_2_5s", crystalTrio, 2.5f, false}, false, 0},
-    {{"effect_crystal_trio_7s", crystalTrio, 7, false}, false, 0},
+constexpr ListSceneCase listSceneCases[] = {
+    {scene_moments::effectGolden("effect_cube_lattice_5s"), true, 4913ull * 88},
+    {scene_moments::effectGolden("effect_cube_lattice_5s"), false, 4913ull * 36 * 40},
+    {scene_moments::effectGolden("effect_cube_lattice_15s"), false, 4913ull * 36 * 40},
+    {scene_moments::effectGolden("effect_crystal_trio_2_5s"), false, 0},
+    {scene_moments::effectGolden("effect_crystal_trio_7s"), false, 0},
 };
 
 class Gl11ListScene : public ::testing::TestWithParam<ListSceneCase> { };
@@ -226,12 +165,12 @@ TEST_P(Gl11ListScene, MatchesFixedFunctionGoldenEitherWay)
     if (c.latticeBytes) {
         EXPECT_EQ(sent, c.latticeBytes);
     }
-    EXPECT_TRUE(closeToGolden(readFrame(), c.scene.golden));
+    EXPECT_TRUE(closeToGolden(readFrame(), c.scene.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(InstancedAndNot, Gl11ListScene, ::testing::ValuesIn(listSceneCases),
                          [](const ::testing::TestParamInfo<ListSceneCase>& p) {
-                             return std::string(p.param.scene.golden) +
+                             return std::string(p.param.scene.name) +
                                     (p.param.instanced ? "_instanced" : "_clip_batch");
                          });
 
@@ -244,47 +183,18 @@ TEST(Gl11LoadingScreen, MatchesFixedFunctionGolden)
     }
 }
 
-struct Grab {
-    std::map<int64_t, std::string> wanted;
-    std::map<std::string, Image> frames;
-    int64_t last = 0;
-};
-
-bool grab(int64_t frame, float, void* user)
-{
-    auto* g = static_cast<Grab*>(user);
-    const auto it = g->wanted.find(frame);
-    if (it != g->wanted.end())
-        g->frames[it->second] = readFrame();
-    return frame < g->last;
-}
-
 // The run sequence at 60 frames a second: loading, trails, scene after scene. Run
 // as its own process (ctest does) so that it opens the one window of its run.
 TEST(Gl11Show, MomentsMatchFixedFunctionGoldens)
 {
-    const struct {
-        double seconds;
-        const char* golden;
-    } moments[] = {
-        // The first 42.5 s hold every kind of scene; the browser test reaches 126 s.
-        {5.15, "show_005.15s"}, {9.25, "show_009.25s"}, {20, "show_020s"}, {35, "show_035s"}, {42.5, "show_042.5s"},
-    };
-    Grab g;
-    for (const auto& m : moments) {
-        const auto frame = static_cast<int64_t>(m.seconds * 60 + 0.5);
-        g.wanted[frame] = m.golden;
-        g.last = std::max(g.last, frame);
-    }
-    OffscreenOptions options;
-    options.width = frameWidth;
-    options.height = frameHeight;
-    options.fps = 60;
+    // The first five, to 42.5 s, hold every kind of scene; the browser test reaches 126 s.
+    const auto moments = std::span(scene_moments::showGoldens).first(5);
     showGlReady = false;
-    ASSERT_EQ(renderShowOffscreen(options, grab, &g), 0);
-    ASSERT_EQ(g.frames.size(), std::size(moments));
+    ShowFrames run = showFramesAt(moments, frameWidth, frameHeight, 60);
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(run.frames.size(), moments.size());
     for (const auto& m : moments)
-        EXPECT_TRUE(closeToGolden(g.frames[m.golden], m.golden));
+        EXPECT_TRUE(closeToGolden(run.frames[m.name], m.name));
 }
 
 } // namespace

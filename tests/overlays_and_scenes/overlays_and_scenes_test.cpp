@@ -9,6 +9,7 @@
 #include "support/effect_frame.h"
 #include "support/feedback.h"
 #include "support/png_io.h"
+#include "support/scene_moments.h"
 #include "timeline/timeline.h"
 #include "window/window.h"
 
@@ -26,59 +27,12 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(openShowGl()); }
 };
 
-// Backdrops: the darkening overlays show nothing on black, so they get a light grey frame.
-constexpr float black = 0;
-constexpr float lightGrey = 0.8f;
-
-const EffectWindow flash{14, 15, flashEffect, 0};
-const EffectWindow fadeToBlack{138.5f, 141, fadeToBlackEffect, 0};
-const EffectWindow cloudVeil{1, 13.7f, cloudVeilEffect, 256};
-const EffectWindow countdown3{2, 5.5f, countdownEffect, 0};
-const EffectWindow countdown1{10, 13.5f, countdownEffect, 2};
-const EffectWindow titleBanner{41, 58, titleBannerEffect, 3};
-const EffectWindow pulsingBanner{58, 79, pulsingBannerEffect, 0};
-const EffectWindow tentacleBall{85, 141, tentacleBallEffect, 264};
-const EffectWindow longTunnel{79, 85, tunnelEffect, 512};
-const EffectWindow lateTunnel{100, 141, tunnelEffect, 512};
-const EffectWindow flashTunnel{5, 5.2f, tunnelEffect, 1};
-const EffectWindow textFall{85, 128, textFallEffect, 0};
-const EffectWindow mirrorFloor{14, 29, mirrorFloorEffect, 0};
-
-struct GoldenCase {
-    const char* name;
-    EffectWindow window;
-    float localTime;
-    float backdrop;
-};
-
-const GoldenCase goldenCases[] = {
-    {"effect_flash_0_3", flash, 0.3f, black},
-    {"effect_fade_to_black_0_05", fadeToBlack, 0.05f, lightGrey},
-    {"effect_cloud_veil_0_3", cloudVeil, 0.3f, lightGrey},
-    {"effect_cloud_veil_5", cloudVeil, 5, lightGrey},
-    {"effect_countdown_3_peak", countdown3, 1.75f, black},
-    {"effect_countdown_1_early", countdown1, 0.5f, black},
-    {"effect_title_banner_2", titleBanner, 2, lightGrey},
-    {"effect_title_banner_6", titleBanner, 6, lightGrey},
-    {"effect_pulsing_banner_2", pulsingBanner, 2, black},
-    {"effect_pulsing_banner_6", pulsingBanner, 6, black},
-    {"effect_tentacle_ball_8", tentacleBall, 8, black},
-    {"effect_tentacle_ball_20", tentacleBall, 20, black},
-    {"effect_tentacle_ball_40", tentacleBall, 40, black},
-    {"effect_tunnel_fading_in", longTunnel, 1, black},
-    {"effect_tunnel_20", lateTunnel, 20, black},
-    {"effect_tunnel_flash_0_1", flashTunnel, 0.1f, black},
-    {"effect_text_fall_4", textFall, 4, black},
-    {"effect_text_fall_8", textFall, 8, black},
-    {"effect_text_fall_15", textFall, 15, black},
-    {"effect_mirror_floor_1", mirrorFloor, 1, black},
-    {"effect_mirror_floor_5_5", mirrorFloor, 5.5f, black},
-    {"effect_mirror_floor_10", mirrorFloor, 10, black},
-};
+// The windows, backdrops and golden frames, written once for every test that runs them.
+using namespace scene_moments;
 
 TEST_F(OverlaysAndScenes, MatchGoldenFrames)
 {
-    for (const GoldenCase& c : goldenCases) {
+    for (const EffectGolden& c : overlayAndSceneGoldens) {
         renderEffectAlone(c.window, c.localTime, c.backdrop);
         // The software rasteriser may round a few edge pixels differently between builds.
         EXPECT_TRUE(matchesGolden(readFrame(), c.name, 3, 16)) << c.name;
@@ -101,8 +55,8 @@ TEST_F(OverlaysAndScenes, FadeEndPointsGiveUniformFrames)
         {"fade to black at 0 leaves the picture", fadeToBlack, 0, lightGrey, 204},
         {"title banner before 1.5 s darkens nothing", titleBanner, 1, lightGrey, 204},
         {"pulsing banner before 1.5 s adds nothing", pulsingBanner, 1, black, 0},
-        {"tunnel with parameter 512 is black at its start", longTunnel, 0, black, 0},
-        {"countdown with an unknown parameter draws nothing", {2, 5.5f, countdownEffect, 3}, 1.75f, black, 0},
+        {"tunnel with parameter 512 is black at its start", sphereTunnel, 0, black, 0},
+        {"countdown with an unknown parameter draws nothing", withParameter(countdownThree, 3), 1.75f, black, 0},
     };
     for (const UniformCase& c : cases) {
         renderEffectAlone(c.window, c.localTime, c.backdrop);
@@ -173,7 +127,7 @@ TEST_F(OverlaysAndScenes, DegenerateTimesDrawNothingOrFiniteGeometry)
         {"title banner where the scale overflows a float", titleBanner, 1e-30f, Draws::nothing},
         {"title banner a moment later", titleBanner, 0.001f, Draws::something},
         {"pulsing banner once lit", pulsingBanner, 2, Draws::something},
-        {"tunnel without a fade-in length", {5, 5.2f, tunnelEffect, 0}, 0, Draws::something},
+        {"tunnel without a fade-in length", withParameter(glimpseTunnel, 0), 0, Draws::something},
         // Camera and target coincide at the first instant: a degenerate view, not NaN.
         {"tentacle ball at its first instant", tentacleBall, 0, Draws::either},
     };

@@ -2,13 +2,14 @@
 #include "gfx/texture_bank.h"
 #include "support/effect_frame.h"
 #include "support/png_io.h"
+#include "support/scene_moments.h"
 #include "timeline/timeline.h"
 #include "window/window.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -22,51 +23,25 @@ Image renderAlone(EffectFn effect, float localTime, float windowStart = 0)
     return readFrame();
 }
 
-struct FrameCase {
-    const char* name;
-    EffectFn effect;
-    float localTime;
-};
+// The goldens are named effect_<case>; the case's name alone names the test.
+const char* caseName(const scene_moments::EffectGolden& c) { return c.name + std::strlen("effect_"); }
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
-
-const FrameCase frameCases[] = {
-    // At 0 the eye sits inside the crystals at (0.7, 0.7, 0) with the greys 1.2, 0.6, 0.3.
-    {"crystal_trio_0s", crystalTrioEffect, 0},
-    {"crystal_trio_2_5s", crystalTrioEffect, 2.5f},
-    {"crystal_trio_7s", crystalTrioEffect, 7},
-    // At 0 the lattice is still 10 units away; later the camera orbits inside it.
-    {"cube_lattice_0s", cubeLatticeEffect, 0},
-    {"cube_lattice_5s", cubeLatticeEffect, 5},
-    {"cube_lattice_15s", cubeLatticeEffect, 15},
-    // The curtain half open over the water, the banner at rest, the water alone.
-    {"end_scene_0_6s", endSceneEffect, 0.6f},
-    {"end_scene_6s", endSceneEffect, 6},
-    {"end_scene_12s", endSceneEffect, 12},
-    // First camera set-up, the tilted orbit (k = 1) and the fall along the column (k = 2).
-    {"twisting_column_2s", twistingColumnEffect, 2},
-    {"twisting_column_8_5s", twistingColumnEffect, 8.5f},
-    {"twisting_column_11s", twistingColumnEffect, 11},
-    {"wobbling_sphere_0s", wobblingSphereEffect, 0},
-    {"wobbling_sphere_3s", wobblingSphereEffect, 3},
-};
-
-class EffectFrame : public ::testing::TestWithParam<FrameCase> { };
+class EffectFrame : public ::testing::TestWithParam<scene_moments::EffectGolden> { };
 
 TEST_P(EffectFrame, MatchesGolden)
 {
     initShowGl();
-    const FrameCase& c = GetParam();
-    const Image frame = renderAlone(c.effect, c.localTime);
+    const scene_moments::EffectGolden& c = GetParam();
+    renderEffectAlone(c.window, c.localTime, c.backdrop);
+    const Image frame = readFrame();
     ASSERT_EQ(frame.width, 320);
     // The software rasteriser may round a few edge pixels differently between builds.
-    EXPECT_TRUE(matchesGolden(frame, std::string("effect_") + c.name, 2, 40));
+    EXPECT_TRUE(matchesGolden(frame, c.name, 2, 40));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, EffectFrame, ::testing::ValuesIn(frameCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& param) {
-                             return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(Scenes, EffectFrame, ::testing::ValuesIn(scene_moments::sceneGoldens),
+                         [](const ::testing::TestParamInfo<scene_moments::EffectGolden>& param) {
+                             return std::string(caseName(param.param));
                          });
 
 // The scenes follow their own entry's clock, not the show's: the same local time gives

@@ -1,21 +1,11 @@
 #pragma once
 // One effect drawn alone, the way the frame loop draws it, for the effect tests.
-#include "timeline/timeline.h"
-
-#include <cstdint>
+#include "support/scene_moments.h"
 
 // One 320 x 240 headless context per process, loaded the way the run sequence loads before
 // the show: the end scene's buffers, the font, the scene textures and the three fixed display
 // lists in their order. False when there is no GL.
 bool openShowGl();
-
-// A timeline entry: the window an effect runs in and its parameter, as the show registers it.
-struct EffectWindow {
-    float start;
-    float end;
-    EffectFn effect;
-    int32_t parameter;
-};
 
 // One frame as the run sequence draws it, with only this entry on the timeline: the frame
 // state reset, the picture cleared to black (or to the grey backdrop, 0..1, where an overlay
