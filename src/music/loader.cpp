@@ -2,9 +2,7 @@
 // instruments and delta-decoded 16-bit samples. Every count and size the file gives is
 // checked before it is used. A file that ends inside its headers or patterns is rejected;
 // one that ends inside its sample data loads, the missing frames silent.
-#include "internal/mixer.h"
 #include "internal/module.h"
-#include "internal/output.h"
 #include "internal/replayer.h"
 #include "internal/stream.h"
 #include "music/music.h"
@@ -16,6 +14,7 @@
 #include <vector>
 
 Sample emptySample = {};
+LoaderState loaderState;
 
 namespace {
 // Limits of the format; larger values only come from damaged files.
@@ -26,43 +25,32 @@ constexpr uint16_t maxInstruments = 128;
 constexpr int maxSamplesPerInstrument = 16;
 constexpr int maxStoredSamples = 32;
 
-// Samples beyond an instrument's 16 slots, held only while their data is read past.
-std::vector<Sample*> extraSamples;
-std::vector<int> extraSampleOwner;
-
 // The most sample data a file may lack and still be played: more than any real sample holds,
 // and little enough that a damaged length cannot make the loader allocate without bound.
 constexpr uint64_t maxMissingSampleBytes = uint64_t(64) << 20;
 
-// The sample the last load found cut short; instrument -1 when none.
-XmShortSample shortSample = {-1, -1, 0};
-
-// Why the last load failed. Each check records its reason where it fails; the callers only
-// pass the failure on.
-XmLoadStatus lastStatus = {XmStatus::ok, -1, -1, -1, 0};
-
 bool refuse(XmStatus status, uint32_t count = 0)
 {
-    lastStatus = {status, -1, -1, -1, count};
+    loaderState.lastStatus = {status, -1, -1, -1, count};
     return false;
 }
 
 bool refusePattern(XmStatus status, int pattern, uint32_t count = 0)
 {
-    lastStatus = {status, pattern, -1, -1, count};
+    loaderState.lastStatus = {status, pattern, -1, -1, count};
     return false;
 }
 
 // Instruments are numbered from 1, as the cells name them; samples from 0 within theirs.
 bool refuseInstrument(XmStatus status, int instrumentIndex, uint32_t count = 0)
 {
-    lastStatus = {status, -1, instrumentIndex + 1, -1, count};
+    loaderState.lastStatus = {status, -1, instrumentIndex + 1, -1, count};
     return false;
 }
 
 bool refuseSample(XmStatus status, int instrumentIndex, int sampleIndex)
 {
-    lastStatus = {status, -1, instrumentIndex + 1, sampleIndex, 0};
+    loaderState.lastStatus = {status, -1, instrumentIndex + 1, sampleIndex, 0};
     return false;
 }
 
@@ -293,7 +281,7 @@ bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int s
         if (missing > maxMissingSampleBytes)
             return refuseSample(XmStatus::sampleEndsEarly, instrumentIndex, sampleIndex);
         if (missing > 0)
-            shortSample = {instrumentIndex + 1, sampleIndex, missing};
+            loaderState.shortSample = {instrumentIndex + 1, sampleIndex, missing};
         presentFrames = adpcm ? std::min<uint64_t>(s->length, 2 * (stored.size() - std::min<size_t>(stored.size(), 16)))
                         : s->bits == 16 ? stored.size() / 2
                                         : stored.size();
@@ -412,8 +400,8 @@ bool readInstrumentHeader(Reader& in, Module* m, int i, bool& truncated)
             ins.samples[j] = s;
             ins.sampleCount = j + 1;
         } else {
-            extraSamples.push_back(s);
-            extraSampleOwner.push_back(i);
+            loaderState.extraSamples.push_back(s);
+            loaderState.extraSampleOwner.push_back(i);
         }
         if (!readSampleHeader(in, s))
             return refuseSample(XmStatus::sampleHeaderEndsEarly, i, j);
@@ -429,10 +417,10 @@ bool readInstrumentData(Reader& in, Module* m, int i)
             return false;
     // Data of samples beyond the 16 slots: consumed and dropped.
     int j = maxSamplesPerInstrument;
-    for (size_t k = 0; k < extraSamples.size(); ++k) {
-        if (extraSampleOwner[k] != i)
+    for (size_t k = 0; k < loaderState.extraSamples.size(); ++k) {
+        if (loaderState.extraSampleOwner[k] != i)
             continue;
-        Sample* s = extraSamples[k];
+        Sample* s = loaderState.extraSamples[k];
         const bool ok = readSampleData(in, m, s, i, j++);
         std::free(s->data);
         s->data = nullptr;
@@ -444,12 +432,12 @@ bool readInstrumentData(Reader& in, Module* m, int i)
 
 void dropExtraSamples()
 {
-    for (Sample* s : extraSamples) {
+    for (Sample* s : loaderState.extraSamples) {
         std::free(s->data);
         std::free(s);
     }
-    extraSamples.clear();
-    extraSampleOwner.clear();
+    loaderState.extraSamples.clear();
+    loaderState.extraSampleOwner.clear();
 }
 
 bool parse(Module* m, ModuleStream* stream)
@@ -529,6 +517,7 @@ bool parse(Module* m, ModuleStream* stream)
     }
     return true;
 }
+}
 
 void releaseModule(Module* m)
 {
@@ -551,7 +540,6 @@ void releaseModule(Module* m)
     }
     std::free(m);
 }
-}
 
 Module* loadModule(uint32_t name, SampleDataHook sampleDataHook)
 {
@@ -567,13 +555,13 @@ Module* loadModule(uint32_t name, SampleDataHook sampleDataHook)
         return nullptr;
     }
     m->sampleDataHook = sampleDataHook;
-    lastStatus = {XmStatus::ok, -1, -1, -1, 0};
-    shortSample = {-1, -1, 0};
+    loaderState.lastStatus = {XmStatus::ok, -1, -1, -1, 0};
+    loaderState.shortSample = {-1, -1, 0};
     const bool ok = parse(m, stream);
     dropExtraSamples();
     closeStream(stream);
     if (!ok) {
-        shortSample = {-1, -1, 0};
+        loaderState.shortSample = {-1, -1, 0};
         // Never played, so nothing needs stopping: a bad file must not end another song.
         releaseModule(m);
         return nullptr;
@@ -591,9 +579,9 @@ Module* loadModuleFromMemory(const uint8_t* data, size_t size)
     return m;
 }
 
-XmLoadStatus lastLoadStatus() { return lastStatus; }
+XmLoadStatus lastLoadStatus() { return loaderState.lastStatus; }
 
-XmShortSample lastShortSample() { return shortSample; }
+XmShortSample lastShortSample() { return loaderState.shortSample; }
 
 std::string xmShortSampleText(const XmShortSample& shortfall)
 {
@@ -631,18 +619,4 @@ std::string xmStatusText(const XmLoadStatus& status)
     case XmStatus::outOfMemory: return "not enough memory";
     }
     return "unknown error";
-}
-
-bool freeModule(Module* m)
-{
-    if (!m)
-        return false;
-    while (rendering.load(std::memory_order_acquire)) { }
-    stop(m);
-    // Voices still point at this module's samples; nothing may mix them after this.
-    for (Voice& v : voices)
-        if (v.sample && v.sample != &emptySample)
-            v.sample = nullptr;
-    releaseModule(m);
-    return true;
 }

@@ -6,6 +6,7 @@
 #include "music/music.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,8 +29,6 @@
 #else
 #define QV_WIDE_MIXER 0
 #endif
-
-Voice voices[voiceCount];
 
 namespace {
 constexpr float unityScale = 0.003921569f; // 1/255
@@ -97,9 +96,6 @@ bool processorHasAvx2()
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-
-// Asked once; tests may turn the path off to compare.
-bool wideMixing = processorHasAvx2();
 
 // Four frames per pass with AVX2, for processors that have it: the same positions, the same
 // exact products and the same sums, rounded the same, as the frame-by-frame loops. One 32-bit
@@ -201,7 +197,7 @@ template <bool forward> void mixPlainIn(Voice& v, float* out, int32_t frames, do
     int32_t k = 0;
 #if QV_WIDE_MIXER
     // The gather takes signed 32-bit indices.
-    if (wideMixing && v.sample->length < (uint32_t(1) << 30))
+    if (mixerState.wideMixing && v.sample->length < (uint32_t(1) << 30))
         k = mixPlainWide<forward>(data, p, step, out, frames, gains);
 #endif
     // Two frames per pass: the loop tests nothing but its count.
@@ -246,7 +242,7 @@ void mixRampIn(Voice& v, float* out, int32_t frames, double& gainLeft, double& g
     const Gains increments = {incLeft * fractionUnit, incRight * fractionUnit};
     int32_t k = 0;
 #if QV_WIDE_MIXER
-    if (wideMixing && v.sample->length < (uint32_t(1) << 30))
+    if (mixerState.wideMixing && v.sample->length < (uint32_t(1) << 30))
         k = mixRampWide<forward>(data, p, step, out, frames, gains, increments);
 #endif
     for (; k < frames; ++k) {
@@ -385,16 +381,16 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
             v.rampTargetLeft = v.volumeLeft;
             const int32_t dLeft = v.volumeLeft - static_cast<int32_t>(static_cast<uint32_t>(v.currentLeft) >> 8);
             if (dLeft != 0) {
-                incLeft = static_cast<float>(dLeft * double(unityScale) * double(rampFramesReciprocal));
+                incLeft = static_cast<float>(dLeft * double(unityScale) * double(outputState.rampFramesReciprocal));
                 v.rampStepLeft = incLeft;
-                rampLength = rampFrames;
+                rampLength = outputState.rampFrames;
             }
             v.rampTargetRight = v.volumeRight;
             const int32_t dRight = v.volumeRight - static_cast<int32_t>(static_cast<uint32_t>(v.currentRight) >> 8);
             if (dRight != 0) {
-                incRight = static_cast<float>(dRight * double(unityScale) * double(rampFramesReciprocal));
+                incRight = static_cast<float>(dRight * double(unityScale) * double(outputState.rampFramesReciprocal));
                 v.rampStepRight = incRight;
-                rampLength = rampFrames;
+                rampLength = outputState.rampFrames;
             }
         }
         if (rampLength > 0) {
@@ -434,11 +430,18 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
 }
 }
 
+// The AVX2 path is asked for once, at start-up; tests may turn it off to compare.
+#if QV_WIDE_MIXER
+MixerState mixerState = {{}, nullptr, nullptr, processorHasAvx2()};
+#else
+MixerState mixerState = {};
+#endif
+
 bool setWideMixing(bool on)
 {
 #if QV_WIDE_MIXER
-    wideMixing = on && processorHasAvx2();
-    return wideMixing;
+    mixerState.wideMixing = on && processorHasAvx2();
+    return mixerState.wideMixing;
 #else
     (void)on;
     return false;
@@ -447,17 +450,38 @@ bool setWideMixing(bool on)
 
 void resetVoices()
 {
-    std::memset(voices, 0, sizeof voices);
+    Voice* voices = mixerState.voices;
+    std::memset(voices, 0, sizeof mixerState.voices);
     for (int i = 0; i < voiceCount; ++i) {
         voices[i].index = i;
         voices[i].step = 1;
     }
 }
 
+bool allocateAccumulator(int32_t frames)
+{
+    mixerState.accumulatorAllocation = std::calloc(size_t(frames) * 2 * sizeof(float) + 256, 1);
+    if (!mixerState.accumulatorAllocation) {
+        mixerState.accumulator = nullptr;
+        return false;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(mixerState.accumulatorAllocation);
+    mixerState.accumulator = reinterpret_cast<float*>((address + 15) & ~uintptr_t(15));
+    return true;
+}
+
+void releaseAccumulator()
+{
+    std::free(mixerState.accumulatorAllocation);
+    mixerState.accumulatorAllocation = nullptr;
+    mixerState.accumulator = nullptr;
+}
+
 void mixVoices(float* buffer, int32_t frames)
 {
     if (!buffer || frames <= 0)
         return;
+    Voice* voices = mixerState.voices;
     for (int i = 0; i < mixedVoiceCount; ++i)
         if (voices[i].sample)
             mixVoice(voices[i], buffer, frames);

@@ -1,6 +1,7 @@
 // Audio output: the ring of blocks the device loops, the render step that runs the
 // replayer's ticks between stretches of mixing, and the streaming thread that re-renders
-// each block the device has finished.
+// each block the device has finished. freeModule is here too: it must stop the thread before
+// the module's samples go.
 #include "internal/output.h"
 #include "internal/mixer.h"
 #include "internal/module.h"
@@ -12,60 +13,31 @@
 #include <cstdlib>
 #include <cstring>
 
-uint32_t mixRate = 44100;
-int32_t blockFrames = 884;
-int32_t ringFrames = 88400;
-int32_t rampFrames = 128;
-float rampFramesReciprocal = 1.0f / 128.0f;
-int32_t writeBlock = 0;
-
-std::atomic<bool> stopRequested{false};
-std::atomic<bool> rendering{false};
-std::atomic<bool> threadFinished{true};
-std::atomic<uint32_t> blocksRendered{0};
+OutputState outputState;
 
 namespace {
 constexpr int32_t bufferMilliseconds = 1000;
 constexpr uint32_t lowestRate = 8000;
 constexpr uint32_t highestRate = 384000;
 
-bool deviceOpen = false;
-int16_t* ring = nullptr; // the device may still loop it after stop
-float* accumulator = nullptr;
-void* accumulatorAllocation = nullptr;
-Module* current = nullptr;
-PlatformThread* thread = nullptr;
-
-// The device's 32-bit byte count, widened so that its wrap-around does not move the ring.
-uint32_t lastDevicePosition = 0;
-std::atomic<uint64_t> deviceBytes{0};
-// Order and row at the start of each block, for the progress display.
-std::atomic<int32_t> blockOrder[blockCount];
-std::atomic<int32_t> blockRow[blockCount];
-
 void applySizes(uint32_t rate)
 {
+    OutputState& o = outputState;
     const OutputSizes sizes = outputSizesFor(rate);
-    mixRate = rate;
-    blockFrames = sizes.blockFrames;
-    ringFrames = sizes.ringFrames;
-    rampFrames = sizes.rampFrames;
-    rampFramesReciprocal = 1.0f / static_cast<float>(rampFrames);
+    o.mixRate = rate;
+    o.blockFrames = sizes.blockFrames;
+    o.ringFrames = sizes.ringFrames;
+    o.rampFrames = sizes.rampFrames;
+    o.rampFramesReciprocal = 1.0f / static_cast<float>(o.rampFrames);
 }
 
 bool usableRate(uint32_t rate) { return rate >= lowestRate && rate <= highestRate; }
 
-void releaseAccumulator()
-{
-    std::free(accumulatorAllocation);
-    accumulatorAllocation = nullptr;
-    accumulator = nullptr;
-}
-
 void releaseRing()
 {
-    std::free(ring);
-    ring = nullptr;
+    OutputState& o = outputState;
+    std::free(o.ring);
+    o.ring = nullptr;
 }
 
 // What play and startOffline do before rendering: the song back at its start, then fresh
@@ -74,40 +46,41 @@ void releaseRing()
 // Null, with nothing kept and no module current, when a buffer cannot be allocated.
 int16_t* prepare(Module* m)
 {
+    OutputState& o = outputState;
     resetPlayState(m);
-    auto* newRing = static_cast<int16_t*>(std::calloc(size_t(ringFrames) * 2, sizeof(int16_t)));
-    accumulatorAllocation = std::calloc(size_t(ringFrames) * 2 * sizeof(float) + 256, 1);
-    if (!newRing || !accumulatorAllocation) {
+    auto* newRing = static_cast<int16_t*>(std::calloc(size_t(o.ringFrames) * 2, sizeof(int16_t)));
+    const bool accumulatorReady = allocateAccumulator(o.ringFrames);
+    if (!newRing || !accumulatorReady) {
         std::free(newRing);
         releaseAccumulator();
         return nullptr;
     }
-    current = m;
-    const uintptr_t address = reinterpret_cast<uintptr_t>(accumulatorAllocation);
-    accumulator = reinterpret_cast<float*>((address + 15) & ~uintptr_t(15));
-    writeBlock = 0;
-    blocksRendered.store(0, std::memory_order_release);
-    deviceBytes.store(0, std::memory_order_release);
-    lastDevicePosition = 0;
+    o.current = m;
+    o.writeBlock = 0;
+    o.blocksRendered.store(0, std::memory_order_release);
+    o.deviceBytes.store(0, std::memory_order_release);
+    o.lastDevicePosition = 0;
     return newRing;
 }
 
 void streamingThread(void*)
 {
-    while (!stopRequested.load(std::memory_order_acquire)) {
+    OutputState& o = outputState;
+    while (!o.stopRequested.load(std::memory_order_acquire)) {
         const uint32_t position = platformAudioPosition();
-        const uint64_t bytes = deviceBytes.load(std::memory_order_relaxed) + uint32_t(position - lastDevicePosition);
-        lastDevicePosition = position;
-        deviceBytes.store(bytes, std::memory_order_release);
+        const uint64_t bytes =
+            o.deviceBytes.load(std::memory_order_relaxed) + uint32_t(position - o.lastDevicePosition);
+        o.lastDevicePosition = position;
+        o.deviceBytes.store(bytes, std::memory_order_release);
         const int32_t playing = playingBlockFor(bytes);
-        while (writeBlock != playing) {
-            rendering.store(true, std::memory_order_release);
+        while (o.writeBlock != playing) {
+            o.rendering.store(true, std::memory_order_release);
             renderBlock();
-            rendering.store(false, std::memory_order_release);
+            o.rendering.store(false, std::memory_order_release);
         }
         platformSleep(5);
     }
-    threadFinished.store(true, std::memory_order_release);
+    o.threadFinished.store(true, std::memory_order_release);
 }
 }
 
@@ -122,13 +95,15 @@ OutputSizes outputSizesFor(uint32_t rate)
 
 int32_t playingBlockFor(uint64_t bytesPlayed)
 {
+    const OutputState& o = outputState;
     const uint64_t frames = bytesPlayed / 4;
-    const uint64_t ringPosition = frames % uint64_t(ringFrames);
-    return static_cast<int32_t>(ringPosition / uint64_t(blockFrames));
+    const uint64_t ringPosition = frames % uint64_t(o.ringFrames);
+    return static_cast<int32_t>(ringPosition / uint64_t(o.blockFrames));
 }
 
 bool openOutput(uint32_t rate)
 {
+    OutputState& o = outputState;
     if (!moduleSourceReady())
         return false;
     closeOutput();
@@ -136,7 +111,7 @@ bool openOutput(uint32_t rate)
         return false;
     if (!platformAudioOpen(rate))
         return false;
-    deviceOpen = true;
+    o.deviceOpen = true;
     applySizes(rate);
     resetVoices();
     return true;
@@ -154,6 +129,7 @@ bool openOffline(uint32_t rate)
 
 bool play(Module* m)
 {
+    OutputState& o = outputState;
     if (!m)
         return false;
     stop(m);
@@ -161,21 +137,21 @@ bool play(Module* m)
     int16_t* newRing = prepare(m);
     if (!newRing)
         return false;
-    int16_t* oldRing = ring;
-    ring = newRing;
+    int16_t* oldRing = o.ring;
+    o.ring = newRing;
     do
         renderBlock();
-    while (writeBlock != 0);
-    platformAudioPlayLoop(ring, static_cast<uint32_t>(ringFrames) * 4);
+    while (o.writeBlock != 0);
+    platformAudioPlayLoop(o.ring, static_cast<uint32_t>(o.ringFrames) * 4);
     std::free(oldRing);
-    stopRequested.store(false, std::memory_order_release);
-    threadFinished.store(false, std::memory_order_release);
-    thread = platformStartThread(streamingThread, nullptr);
-    if (!thread) {
+    o.stopRequested.store(false, std::memory_order_release);
+    o.threadFinished.store(false, std::memory_order_release);
+    o.thread = platformStartThread(streamingThread, nullptr);
+    if (!o.thread) {
         // The device would loop the same two seconds for ever.
-        threadFinished.store(true, std::memory_order_release);
+        o.threadFinished.store(true, std::memory_order_release);
         releaseAccumulator();
-        current = nullptr;
+        o.current = nullptr;
         return false;
     }
     return true;
@@ -183,6 +159,7 @@ bool play(Module* m)
 
 bool startOffline(Module* m)
 {
+    OutputState& o = outputState;
     if (!m)
         return false;
     stop(m);
@@ -190,77 +167,95 @@ bool startOffline(Module* m)
     if (!newRing)
         return false;
     releaseRing();
-    ring = newRing;
+    o.ring = newRing;
     return true;
 }
 
 bool stop(Module* m)
 {
+    OutputState& o = outputState;
     if (!m)
         return false;
-    stopRequested.store(true, std::memory_order_release);
-    while (rendering.load(std::memory_order_acquire)) { }
-    if (thread) {
-        while (!threadFinished.load(std::memory_order_acquire))
+    o.stopRequested.store(true, std::memory_order_release);
+    while (o.rendering.load(std::memory_order_acquire)) { }
+    if (o.thread) {
+        while (!o.threadFinished.load(std::memory_order_acquire))
             platformSleep(50);
-        platformJoinThread(thread);
-        thread = nullptr;
+        platformJoinThread(o.thread);
+        o.thread = nullptr;
     }
     releaseAccumulator();
-    current = nullptr;
+    o.current = nullptr;
+    return true;
+}
+
+bool freeModule(Module* m)
+{
+    if (!m)
+        return false;
+    while (outputState.rendering.load(std::memory_order_acquire)) { }
+    stop(m);
+    // Voices still point at this module's samples; nothing may mix them after this.
+    for (Voice& v : mixerState.voices)
+        if (v.sample && v.sample != &emptySample)
+            v.sample = nullptr;
+    releaseModule(m);
     return true;
 }
 
 void closeOutput()
 {
+    OutputState& o = outputState;
     // The thread renders into the ring; it must be gone before the ring is.
-    if (current)
-        stop(current);
-    if (deviceOpen) {
+    if (o.current)
+        stop(o.current);
+    if (o.deviceOpen) {
         platformAudioReset();
         platformAudioClose();
-        deviceOpen = false;
+        o.deviceOpen = false;
     }
     releaseRing();
 }
 
 const int16_t* renderBlock()
 {
-    Module* m = current;
-    if (!m || !ring || !accumulator)
+    OutputState& o = outputState;
+    Module* m = o.current;
+    if (!m || !o.ring || !mixerState.accumulator)
         return nullptr;
-    float* block = accumulator + size_t(2) * writeBlock * blockFrames;
-    std::memset(block, 0, sizeof(float) * 2 * size_t(blockFrames));
-    blockOrder[writeBlock].store(m->orderPosition, std::memory_order_relaxed);
-    blockRow[writeBlock].store(m->row, std::memory_order_relaxed);
+    float* block = mixerState.accumulator + size_t(2) * o.writeBlock * o.blockFrames;
+    std::memset(block, 0, sizeof(float) * 2 * size_t(o.blockFrames));
+    o.blockOrder[o.writeBlock].store(m->orderPosition, std::memory_order_relaxed);
+    o.blockRow[o.writeBlock].store(m->row, std::memory_order_relaxed);
     int32_t done = 0;
     int32_t left = m->framesLeftInTick;
-    while (done < blockFrames) {
+    while (done < o.blockFrames) {
         if (left <= 0) {
             m->tickHandler(m);
             left = m->framesPerTick > 0 ? m->framesPerTick : 1;
         }
-        const int32_t n = left < blockFrames - done ? left : blockFrames - done;
+        const int32_t n = left < o.blockFrames - done ? left : o.blockFrames - done;
         mixVoices(block + 2 * done, n);
         done += n;
         left -= n;
     }
     m->framesLeftInTick = left;
-    int16_t* out = ring + size_t(2) * writeBlock * blockFrames;
-    convertToPcm16(out, block, blockFrames);
-    writeBlock = writeBlock + 1 == blockCount ? 0 : writeBlock + 1;
-    blocksRendered.fetch_add(1, std::memory_order_release);
+    int16_t* out = o.ring + size_t(2) * o.writeBlock * o.blockFrames;
+    convertToPcm16(out, block, o.blockFrames);
+    o.writeBlock = o.writeBlock + 1 == blockCount ? 0 : o.writeBlock + 1;
+    o.blocksRendered.fetch_add(1, std::memory_order_release);
     return out;
 }
 
 PlaybackPosition playbackPosition()
 {
-    const uint64_t bytes = deviceBytes.load(std::memory_order_acquire);
+    const OutputState& o = outputState;
+    const uint64_t bytes = o.deviceBytes.load(std::memory_order_acquire);
     const int32_t block = playingBlockFor(bytes);
-    return {bytes / 4, blockOrder[block].load(std::memory_order_relaxed),
-            blockRow[block].load(std::memory_order_relaxed)};
+    return {bytes / 4, o.blockOrder[block].load(std::memory_order_relaxed),
+            o.blockRow[block].load(std::memory_order_relaxed)};
 }
 
-int32_t outputBlockFrames() { return blockFrames; }
+int32_t outputBlockFrames() { return outputState.blockFrames; }
 
-uint32_t renderedBlockCount() { return blocksRendered.load(std::memory_order_acquire); }
+uint32_t renderedBlockCount() { return outputState.blocksRendered.load(std::memory_order_acquire); }

@@ -187,7 +187,7 @@ void updateVoice(Channel* c, const Sample* s, const Module* m)
     if (flags & triggerNote) {
         if (v->sample) {
             const int32_t other = v->index < 32 ? v->index + 32 : v->index - 32;
-            Voice* partner = &voices[other];
+            Voice* partner = &mixerState.voices[other];
             *partner = *v;
             partner->index = other;
             v->volume = 0;
@@ -227,10 +227,10 @@ void updateVoice(Channel* c, const Sample* s, const Module* m)
         const int32_t f = frequencyFor(m, c->period, c->periodOffset);
         v->frequency = f;
         // The mixer needs a step below 256 frames per output frame.
-        const uint32_t highest = mixRate * 256 - 1;
+        const uint32_t highest = outputState.mixRate * 256 - 1;
         const uint32_t g = f < 100 ? 100u : std::min<uint32_t>(static_cast<uint32_t>(f), highest);
-        v->step = g / mixRate;
-        v->stepFraction = static_cast<uint32_t>((uint64_t(g % mixRate) << 32) / mixRate);
+        v->step = g / outputState.mixRate;
+        v->stepFraction = static_cast<uint32_t>((uint64_t(g % outputState.mixRate) << 32) / outputState.mixRate);
     }
     if (flags & resetPosition) {
         v->position = 0;

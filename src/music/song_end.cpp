@@ -1,17 +1,15 @@
 // The end of one pass through the song: a tick handler that notes every row start and the
 // frame at which a row already played comes round again.
+#include "internal/song_end.h"
 #include "internal/module.h"
 #include "internal/replayer.h"
 
 #include <atomic>
 #include <vector>
 
-namespace {
-// One pass through the order list: rows already started, per order.
-std::vector<uint8_t> visited;
-int64_t framesBeforeTick = 0;
-std::atomic<int64_t> endFrame{-1};
+SongEndWatch songEndWatch;
 
+namespace {
 int32_t rowsOf(const Module* m, int32_t order)
 {
     const int32_t p = m->orderTable[order & 255];
@@ -20,34 +18,35 @@ int32_t rowsOf(const Module* m, int32_t order)
 
 void watchingTick(Module* m)
 {
+    SongEndWatch& w = songEndWatch;
     if (m->tick == 0) {
         const int32_t order = (m->nextOrder >= 0 ? m->nextOrder : m->orderPosition) & 255;
         int32_t row = m->nextRow >= 0 ? m->nextRow : m->row;
         if (row >= rowsOf(m, order))
             row = 0;
-        uint8_t& seen = visited[size_t(order) * 256 + (row & 255)];
-        if (seen && endFrame.load(std::memory_order_relaxed) < 0)
-            endFrame.store(framesBeforeTick, std::memory_order_release);
+        uint8_t& seen = w.visited[size_t(order) * 256 + (row & 255)];
+        if (seen && w.endFrame.load(std::memory_order_relaxed) < 0)
+            w.endFrame.store(w.framesBeforeTick, std::memory_order_release);
         seen = 1;
         playTick(m);
         // A pattern loop (E6y) jumps back inside its order without naming the next order:
         // those rows are meant to be played again.
         if (m->nextOrder == -1 && m->nextRow >= 0 && m->nextRow <= row)
             for (int32_t r = m->nextRow; r <= row; ++r)
-                visited[size_t(order) * 256 + (r & 255)] = 0;
+                w.visited[size_t(order) * 256 + (r & 255)] = 0;
     } else {
         playTick(m);
     }
-    framesBeforeTick += m->framesPerTick > 0 ? m->framesPerTick : 1;
+    w.framesBeforeTick += m->framesPerTick > 0 ? m->framesPerTick : 1;
 }
 }
 
 void watchSongEnd(Module* m)
 {
-    visited.assign(size_t(256) * 256, 0);
-    framesBeforeTick = 0;
-    endFrame.store(-1, std::memory_order_release);
+    songEndWatch.visited.assign(size_t(256) * 256, 0);
+    songEndWatch.framesBeforeTick = 0;
+    songEndWatch.endFrame.store(-1, std::memory_order_release);
     m->tickHandler = watchingTick;
 }
 
-int64_t songEndFrame() { return endFrame.load(std::memory_order_acquire); }
+int64_t songEndFrame() { return songEndWatch.endFrame.load(std::memory_order_acquire); }

@@ -6,16 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+SourceState sourceState = {};
+
 namespace {
-SourceOpenFn sourceOpen = nullptr;
-SourceCloseFn sourceClose = nullptr;
-SourceReadFn sourceRead = nullptr;
-SourceSeekFn sourceSeek = nullptr;
-SourceTellFn sourceTell = nullptr;
-
-const uint8_t* memorySong = nullptr;
-size_t memorySongSize = 0;
-
 struct MemorySource {
     int64_t position;
     const uint8_t* base;
@@ -30,23 +23,28 @@ struct ModuleStream {
 void setModuleSource(SourceOpenFn open, SourceCloseFn close, SourceReadFn read, SourceSeekFn seek, SourceTellFn tell)
 {
     const bool complete = open && close && read && seek && tell;
-    sourceOpen = complete ? open : nullptr;
-    sourceClose = complete ? close : nullptr;
-    sourceRead = complete ? read : nullptr;
-    sourceSeek = complete ? seek : nullptr;
-    sourceTell = complete ? tell : nullptr;
+    SourceState& s = sourceState;
+    s.open = complete ? open : nullptr;
+    s.close = complete ? close : nullptr;
+    s.read = complete ? read : nullptr;
+    s.seek = complete ? seek : nullptr;
+    s.tell = complete ? tell : nullptr;
 }
 
-bool moduleSourceReady() { return sourceOpen && sourceClose && sourceRead && sourceSeek && sourceTell; }
+bool moduleSourceReady()
+{
+    const SourceState& s = sourceState;
+    return s.open && s.close && s.read && s.seek && s.tell;
+}
 
 ModuleStream* openStream(uint32_t name)
 {
-    if (!sourceOpen)
+    if (!sourceState.open)
         return nullptr;
     auto* stream = static_cast<ModuleStream*>(std::calloc(1, sizeof(ModuleStream)));
     if (!stream)
         return nullptr;
-    stream->handle = sourceOpen(name);
+    stream->handle = sourceState.open(name);
     if (!stream->handle) {
         std::free(stream);
         return nullptr;
@@ -58,36 +56,36 @@ void closeStream(ModuleStream* stream)
 {
     if (!stream)
         return;
-    if (sourceClose)
-        sourceClose(stream->handle);
+    if (sourceState.close)
+        sourceState.close(stream->handle);
     std::free(stream);
 }
 
 uint32_t readStream(void* buffer, uint32_t count, ModuleStream* stream)
 {
-    if (!stream || !sourceRead)
+    if (!stream || !sourceState.read)
         return 0;
-    return sourceRead(buffer, count, stream->handle);
+    return sourceState.read(buffer, count, stream->handle);
 }
 
 void seekStream(ModuleStream* stream, int32_t offset, int32_t origin)
 {
-    if (!stream || !sourceSeek)
+    if (!stream || !sourceState.seek)
         return;
-    sourceSeek(stream->handle, offset, origin);
+    sourceState.seek(stream->handle, offset, origin);
 }
 
 int32_t tellStream(ModuleStream* stream)
 {
-    if (!stream || !sourceTell)
+    if (!stream || !sourceState.tell)
         return 0;
-    return sourceTell(stream->handle);
+    return sourceState.tell(stream->handle);
 }
 
 void setMemorySong(const uint8_t* data, size_t size)
 {
-    memorySong = data;
-    memorySongSize = data ? size : 0;
+    sourceState.memorySong = data;
+    sourceState.memorySongSize = data ? size : 0;
 }
 
 void* memorySourceOpen(uint32_t)
@@ -96,8 +94,8 @@ void* memorySourceOpen(uint32_t)
     if (!source)
         return nullptr;
     source->position = 0;
-    source->base = memorySong;
-    source->size = memorySongSize;
+    source->base = sourceState.memorySong;
+    source->size = sourceState.memorySongSize;
     return source;
 }
 

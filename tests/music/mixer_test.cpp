@@ -41,7 +41,7 @@ struct MixerTest : ::testing::Test {
 
     Voice& steadyVoice(int index, int32_t left, int32_t right)
     {
-        Voice& v = voices[index];
+        Voice& v = mixerState.voices[index];
         v.sample = &sample;
         v.volumeLeft = v.rampTargetLeft = left;
         v.volumeRight = v.rampTargetRight = right;
@@ -66,8 +66,8 @@ TEST_F(MixerTest, UnloopedSampleAtFullGainThenStops)
         EXPECT_FLOAT_EQ(out[2 * k], expected) << k;
         EXPECT_FLOAT_EQ(out[2 * k + 1], expected) << k;
     }
-    EXPECT_EQ(voices[0].sample, nullptr);
-    EXPECT_EQ(voices[0].position, 0u);
+    EXPECT_EQ(mixerState.voices[0].sample, nullptr);
+    EXPECT_EQ(mixerState.voices[0].position, 0u);
 }
 
 TEST_F(MixerTest, EachVoiceAddsIntoTheFloatWithOneRounding)
@@ -100,8 +100,8 @@ TEST_F(MixerTest, NothingHappensForEmptyCountsNullSamplesAndHighVoices)
     std::vector<float> out(8, 0.0f);
     mixVoices(out.data(), 0);
     mixVoices(out.data(), -3);
-    EXPECT_EQ(voices[0].position, 0u);
-    voices[0].sample = nullptr;
+    EXPECT_EQ(mixerState.voices[0].position, 0u);
+    mixerState.voices[0].sample = nullptr;
     steadyVoice(64, 255, 255);
     steadyVoice(255, 255, 255);
     mixVoices(out.data(), 4);
@@ -110,7 +110,7 @@ TEST_F(MixerTest, NothingHappensForEmptyCountsNullSamplesAndHighVoices)
     // The shared empty sample stops at once and adds nothing.
     steadyVoice(1, 255, 255).sample = &emptySample;
     mixVoices(out.data(), 4);
-    EXPECT_EQ(voices[1].sample, nullptr);
+    EXPECT_EQ(mixerState.voices[1].sample, nullptr);
     for (float f : out)
         EXPECT_EQ(f, 0.0f);
 }
@@ -351,7 +351,7 @@ TEST(MixerPaths, RendersKeepTheirRecordedFingerprints)
         startOffline(m);
         while (pcm.size() < size_t(rate) * 30 * 2) {
             const int16_t* block = renderBlock();
-            pcm.insert(pcm.end(), block, block + 2 * blockFrames);
+            pcm.insert(pcm.end(), block, block + 2 * outputState.blockFrames);
         }
         pcm.resize(size_t(rate) * 30 * 2);
         freeModule(m);

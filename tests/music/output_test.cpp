@@ -43,7 +43,7 @@ XmSong busySong()
 bool waitFor(uint32_t blocks)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (blocksRendered.load(std::memory_order_acquire) < blocks)
+    while (outputState.blocksRendered.load(std::memory_order_acquire) < blocks)
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         else
@@ -60,7 +60,7 @@ std::vector<int16_t> offlineBlocks(const std::vector<uint8_t>& bytes, int count)
     std::vector<int16_t> pcm;
     for (int i = 0; i < count; ++i) {
         const int16_t* block = renderBlock();
-        pcm.insert(pcm.end(), block, block + 2 * blockFrames);
+        pcm.insert(pcm.end(), block, block + 2 * outputState.blockFrames);
     }
     freeModule(m);
     return pcm;
@@ -80,10 +80,10 @@ TEST_F(OutputTest, OpenFailsWithoutDeviceOrCallbacksOrUsableRate)
     headlessSetAudioAvailable(true);
     EXPECT_FALSE(openOutput(0));
     EXPECT_TRUE(openOutput(48000));
-    EXPECT_EQ(blockFrames, 960);
-    EXPECT_EQ(rampFrames, 139);
-    EXPECT_EQ(voices[5].index, 5);
-    EXPECT_EQ(voices[5].step, 1u);
+    EXPECT_EQ(outputState.blockFrames, 960);
+    EXPECT_EQ(outputState.rampFrames, 139);
+    EXPECT_EQ(mixerState.voices[5].index, 5);
+    EXPECT_EQ(mixerState.voices[5].step, 1u);
 }
 
 TEST_F(OutputTest, TicksFallOnTheirFramesAcrossBlocks)
@@ -101,7 +101,7 @@ TEST_F(OutputTest, TicksFallOnTheirFramesAcrossBlocks)
     EXPECT_EQ(m->framesLeftInTick, 646);
     renderBlock();
     EXPECT_EQ(tickFrames, (std::vector<int>{0, 765, 1530}));
-    EXPECT_EQ(writeBlock, 2);
+    EXPECT_EQ(outputState.writeBlock, 2);
     freeModule(m);
 }
 
@@ -115,7 +115,7 @@ TEST_F(OutputTest, PlayPrerendersTheRingAndTheThreadFollowsTheDevice)
     Module* m = loadXmBytes(bytes);
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(play(m));
-    EXPECT_EQ(blocksRendered.load(), 100u);
+    EXPECT_EQ(outputState.blocksRendered.load(), 100u);
     uint32_t ringBytes = 0;
     const auto* ring = static_cast<const int16_t*>(headlessAudioRing(&ringBytes));
     ASSERT_NE(ring, nullptr);
@@ -127,12 +127,12 @@ TEST_F(OutputTest, PlayPrerendersTheRingAndTheThreadFollowsTheDevice)
     headlessAdvanceAudio(884 * 4 * 3 + 8);
     ASSERT_TRUE(waitFor(103));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(blocksRendered.load(), 103u);
+    EXPECT_EQ(outputState.blocksRendered.load(), 103u);
     EXPECT_EQ(std::memcmp(ring, expected.data() + 100 * 884 * 2, 3 * 884 * 4), 0);
     EXPECT_EQ(std::memcmp(ring + 3 * 884 * 2, expected.data() + 3 * 884 * 2, 884 * 4), 0);
 
     EXPECT_TRUE(freeModule(m));
-    EXPECT_TRUE(threadFinished.load());
+    EXPECT_TRUE(outputState.threadFinished.load());
 }
 
 TEST_F(OutputTest, StopDuringABurstReturnsAfterTheThreadEnded)
@@ -145,12 +145,12 @@ TEST_F(OutputTest, StopDuringABurstReturnsAfterTheThreadEnded)
     headlessAdvanceAudio(884 * 4 * 90);
     ASSERT_TRUE(waitFor(101)); // the burst is under way
     EXPECT_TRUE(stop(m));
-    EXPECT_TRUE(threadFinished.load());
-    EXPECT_FALSE(rendering.load());
-    const uint32_t after = blocksRendered.load();
+    EXPECT_TRUE(outputState.threadFinished.load());
+    EXPECT_FALSE(outputState.rendering.load());
+    const uint32_t after = outputState.blocksRendered.load();
     headlessAdvanceAudio(884 * 4 * 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(blocksRendered.load(), after);
+    EXPECT_EQ(outputState.blocksRendered.load(), after);
     // The device still loops the ring until the output closes.
     EXPECT_NE(headlessAudioRing(nullptr), nullptr);
     closeOutput();
@@ -166,7 +166,7 @@ TEST_F(OutputTest, StopAndFreeOnModulesNeverPlayed)
     Module* m = loadXmBytes(writeXm(busySong()));
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(stop(m)); // no thread to wait for
-    EXPECT_TRUE(threadFinished.load());
+    EXPECT_TRUE(outputState.threadFinished.load());
     EXPECT_TRUE(freeModule(m));
 }
 
@@ -178,7 +178,7 @@ TEST_F(OutputTest, CloseOutputWhilePlayingEndsTheThreadFirst)
     ASSERT_TRUE(play(m));
     headlessAdvanceAudio(884 * 4 * 50);
     closeOutput();
-    EXPECT_TRUE(threadFinished.load());
+    EXPECT_TRUE(outputState.threadFinished.load());
     EXPECT_TRUE(freeModule(m));
 }
 
@@ -234,7 +234,8 @@ void limitAddressSpace(size_t room)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const bool stopped = stop(m);
     std::fprintf(stderr, "play=%s stop=%s device=%s rendered=%u\n", played ? "true" : "false",
-                 stopped ? "true" : "false", headlessAudioRing(nullptr) ? "looping" : "idle", blocksRendered.load());
+                 stopped ? "true" : "false", headlessAudioRing(nullptr) ? "looping" : "idle",
+                 outputState.blocksRendered.load());
     std::_Exit(0);
 }
 }

@@ -62,7 +62,7 @@ struct ReplayerTest : ::testing::Test {
         }
         return rows;
     }
-    Channel& ch(int i = 0) { return channels[i]; }
+    Channel& ch(int i = 0) { return replayState.channels[i]; }
 };
 }
 
@@ -163,7 +163,7 @@ TEST_F(ReplayerTest, NoteStartsTheSampleAtItsPitch)
     at(0) = {C4, 1, 0, 0, 0};
     start();
     tick();
-    const Voice& v = voices[0];
+    const Voice& v = mixerState.voices[0];
     ASSERT_EQ(v.sample, m->instruments[0].samples[0]);
     EXPECT_EQ(ch().period, 4608);
     EXPECT_EQ(v.frequency, 8363);
@@ -184,7 +184,7 @@ TEST_F(ReplayerTest, ArpeggioAddsSemitonesByTick)
     for (int t = 0; t < 6; ++t) {
         tick();
         offsets.push_back(ch().periodOffset);
-        frequencies.push_back(voices[0].frequency);
+        frequencies.push_back(mixerState.voices[0].frequency);
     }
     EXPECT_EQ(offsets, (std::vector<int>{0, 256, 448, 0, 256, 448}));
     // trunc(2^((4608 - 4608 + offset) x 0.0013020834f) x 8363): 2^0 x 8363 = 8363,
@@ -220,13 +220,13 @@ TEST_F(ReplayerTest, NoteCutAndNoteDelay)
     EXPECT_EQ(ch().volume, 64);
     tick();
     EXPECT_EQ(ch().volume, 0);
-    EXPECT_EQ(voices[0].volume, 0);
-    const Voice before = voices[32];
+    EXPECT_EQ(mixerState.voices[0].volume, 0);
+    const Voice before = mixerState.voices[32];
     const Voice* playing = ch().voice;
     for (int t = 0; t < 3; ++t)
         tick();
     EXPECT_EQ(ch().voice, playing); // no trigger: no move to the partner
-    EXPECT_EQ(voices[32].sample, before.sample);
+    EXPECT_EQ(mixerState.voices[32].sample, before.sample);
 }
 
 TEST_F(ReplayerTest, NoteDelayStartsOnItsTick)
@@ -234,11 +234,11 @@ TEST_F(ReplayerTest, NoteDelayStartsOnItsTick)
     at(0) = {C4, 1, 0x20, 14, 0xD2};
     start();
     tick();
-    EXPECT_EQ(voices[0].sample, nullptr);
+    EXPECT_EQ(mixerState.voices[0].sample, nullptr);
     tick();
-    EXPECT_EQ(voices[0].sample, nullptr);
+    EXPECT_EQ(mixerState.voices[0].sample, nullptr);
     tick();
-    EXPECT_NE(voices[0].sample, nullptr);
+    EXPECT_NE(mixerState.voices[0].sample, nullptr);
     EXPECT_EQ(ch().volume, 0x10); // the volume column applied with the delayed note
 }
 
@@ -250,22 +250,22 @@ TEST_F(ReplayerTest, VoicePairingOnRetrigger)
     at(2) = {C4, 1, 0, 0, 0};
     start();
     tick();
-    EXPECT_EQ(ch().voice, &voices[0]);
-    voices[0].position = 10;
+    EXPECT_EQ(ch().voice, &mixerState.voices[0]);
+    mixerState.voices[0].position = 10;
     tick();
-    EXPECT_EQ(ch().voice, &voices[32]);
-    EXPECT_EQ(voices[32].index, 32);
-    EXPECT_EQ(voices[0].index, 0);
-    EXPECT_EQ(voices[0].position, 10u); // the old note keeps its place and fades
-    EXPECT_NE(voices[0].sample, nullptr);
-    EXPECT_EQ(voices[0].volumeLeft, 0);
-    EXPECT_EQ(voices[0].volumeRight, 0);
-    EXPECT_EQ(voices[32].position, 0u);
-    EXPECT_EQ(voices[32].currentLeft, 0);
-    EXPECT_EQ(voices[32].frequency, 16726);
+    EXPECT_EQ(ch().voice, &mixerState.voices[32]);
+    EXPECT_EQ(mixerState.voices[32].index, 32);
+    EXPECT_EQ(mixerState.voices[0].index, 0);
+    EXPECT_EQ(mixerState.voices[0].position, 10u); // the old note keeps its place and fades
+    EXPECT_NE(mixerState.voices[0].sample, nullptr);
+    EXPECT_EQ(mixerState.voices[0].volumeLeft, 0);
+    EXPECT_EQ(mixerState.voices[0].volumeRight, 0);
+    EXPECT_EQ(mixerState.voices[32].position, 0u);
+    EXPECT_EQ(mixerState.voices[32].currentLeft, 0);
+    EXPECT_EQ(mixerState.voices[32].frequency, 16726);
     tick();
-    EXPECT_EQ(ch().voice, &voices[0]);
-    EXPECT_EQ(voices[0].position, 0u);
+    EXPECT_EQ(ch().voice, &mixerState.voices[0]);
+    EXPECT_EQ(mixerState.voices[0].position, 0u);
 }
 
 TEST_F(ReplayerTest, PortamentoRowKeepsNoteAndSlides)
@@ -286,7 +286,7 @@ TEST_F(ReplayerTest, PortamentoRowKeepsNoteAndSlides)
     EXPECT_EQ(ch().volume, 0x20); // reset from the old instrument's sample, then the column
     EXPECT_EQ(ch().portaTarget, 4608 - 64);
     EXPECT_EQ(ch().period, 4608);
-    EXPECT_EQ(ch().voice, &voices[0]); // no restart
+    EXPECT_EQ(ch().voice, &mixerState.voices[0]); // no restart
     tick();
     EXPECT_EQ(ch().period, 4608 - 64); // 4 x 16 per tick, not beyond the target
 }
@@ -337,10 +337,10 @@ TEST_F(ReplayerTest, SampleOffsetBeyondTheSampleResetsThePosition)
     start();
     for (int t = 0; t < 3; ++t)
         tick();
-    voices[0].position = 30;
+    mixerState.voices[0].position = 30;
     tick();
-    EXPECT_EQ(ch().voice, &voices[0]); // no new note
-    EXPECT_EQ(voices[0].position, 0u);
+    EXPECT_EQ(ch().voice, &mixerState.voices[0]); // no new note
+    EXPECT_EQ(mixerState.voices[0].position, 0u);
 }
 
 TEST_F(ReplayerTest, SpeedAndTempoCommands)
@@ -367,7 +367,7 @@ TEST_F(ReplayerTest, KeyOffWithoutEnvelopeSilences)
         tick();
     EXPECT_EQ(ch().keyOff, 1);
     EXPECT_EQ(ch().volEnvValue, 0);
-    EXPECT_EQ(voices[0].volume, 0);
+    EXPECT_EQ(mixerState.voices[0].volume, 0);
 }
 
 TEST_F(ReplayerTest, NotesBeyondTheMapPlayNothing)
@@ -527,7 +527,7 @@ TEST_F(ReplayerTest, FadeoutAfterKeyOffWithAnEnvelope)
     for (int t = 0; t < 3; ++t) {
         tick();
         fade.push_back(ch().fadeoutVolume);
-        volume.push_back(voices[0].volume);
+        volume.push_back(mixerState.voices[0].volume);
     }
     EXPECT_EQ(fade, (std::vector<int>{57344, 49152, 40960}));
     // 64 x 64 x fade x 64 x 255 >> 35
@@ -544,9 +544,9 @@ TEST_F(ReplayerTest, PanningEnvelopeMovesTheFinalPan)
     start();
     tick();
     // 64 + ((128 - |64 - 128|) / 32) x (64 - 32) = 64 + 2 x 32
-    EXPECT_EQ(voices[0].panning, 128);
-    EXPECT_EQ(voices[0].volumeLeft, voices[0].volume * 128 / 255);
-    EXPECT_EQ(voices[0].volumeRight, voices[0].volume * 127 / 255);
+    EXPECT_EQ(mixerState.voices[0].panning, 128);
+    EXPECT_EQ(mixerState.voices[0].volumeLeft, mixerState.voices[0].volume * 128 / 255);
+    EXPECT_EQ(mixerState.voices[0].volumeRight, mixerState.voices[0].volume * 127 / 255);
 }
 
 TEST_F(ReplayerTest, SampleOffsetStartsInsideTheSample)
@@ -556,13 +556,13 @@ TEST_F(ReplayerTest, SampleOffsetStartsInsideTheSample)
     at(1) = {C4, 1, 0, 9, 0}; // memory: the same offset again
     start();
     tick();
-    EXPECT_EQ(voices[0].position, 512u);
-    EXPECT_EQ(voices[0].startOffset, 0u);
+    EXPECT_EQ(mixerState.voices[0].position, 512u);
+    EXPECT_EQ(mixerState.voices[0].startOffset, 0u);
     tick();
     tick();
     tick();
-    EXPECT_EQ(ch().voice, &voices[32]);
-    EXPECT_EQ(voices[32].position, 512u);
+    EXPECT_EQ(ch().voice, &mixerState.voices[32]);
+    EXPECT_EQ(mixerState.voices[32].position, 512u);
 }
 
 TEST_F(ReplayerTest, NoteDelayRowKeepsPitchVolumeAndPanningAtTickZero)
@@ -577,10 +577,10 @@ TEST_F(ReplayerTest, NoteDelayRowKeepsPitchVolumeAndPanningAtTickZero)
     EXPECT_EQ(ch().period, period);
     EXPECT_EQ(ch().volume, volume);
     EXPECT_EQ(ch().panning, panning);
-    EXPECT_EQ(ch().voice, &voices[0]);
+    EXPECT_EQ(ch().voice, &mixerState.voices[0]);
     tick();
     tick(); // tick 2: the delayed note
-    EXPECT_EQ(ch().voice, &voices[32]);
+    EXPECT_EQ(ch().voice, &mixerState.voices[32]);
     EXPECT_EQ(ch().period, 4608 - 7 * 64);
     EXPECT_EQ(ch().volume, 0);
 }

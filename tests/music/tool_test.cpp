@@ -142,7 +142,7 @@ TEST(XmTool, WavIsOnePassAndEqualsTheOfflineRender)
     while (expected.size() < size_t(frames) * 4) {
         const int16_t* block = renderBlock();
         const auto* bytes = reinterpret_cast<const uint8_t*>(block);
-        expected.insert(expected.end(), bytes, bytes + blockFrames * 4);
+        expected.insert(expected.end(), bytes, bytes + outputState.blockFrames * 4);
     }
     freeModule(m);
     EXPECT_TRUE(std::equal(b.begin() + 44, b.end(), expected.begin()));

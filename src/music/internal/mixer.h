@@ -31,7 +31,16 @@ struct Voice {
     int32_t rampFramesLeft;
 };
 
-extern Voice voices[voiceCount];
+// The mixer's working state. The player drives one sound output, so there is one set of
+// voices, one accumulator they are mixed into and one choice of path: a single record.
+struct MixerState {
+    Voice voices[voiceCount];
+    float* accumulator; // the ring's frames as floats, 16-byte aligned inside the allocation
+    void* accumulatorAllocation;
+    bool wideMixing; // the AVX2 path: asked of the processor once, tests may turn it off
+};
+
+extern MixerState mixerState;
 
 void mixVoices(float* buffer, int32_t frames);
 void convertToPcm16(int16_t* destination, const float* source, int32_t frames);
@@ -40,3 +49,7 @@ void resetVoices();
 // Turns the mixer's AVX2 path on (where the processor has it) or off; returns whether it is
 // on. Both paths give the same output to the bit; the tests compare them.
 bool setWideMixing(bool on);
+// A zeroed accumulator of the given stereo frames; false, with none kept, when it cannot be
+// allocated.
+bool allocateAccumulator(int32_t frames);
+void releaseAccumulator();

@@ -4,6 +4,7 @@
 #include "music/music.h"
 
 #include <cstdint>
+#include <vector>
 
 struct Sample {
     int16_t* data; // length + 8 frames, zero beyond the sample; null when empty
@@ -139,5 +140,28 @@ struct Module {
     SampleDataHook sampleDataHook;
 };
 
+// The sample every empty slot points to, all zero: silence. Not const because the slots are
+// writable (the loader fills them, E5y changes a sample's finetune), but nothing writes this
+// one: E5y passes it by.
 extern Sample emptySample;
-extern Instrument emptyInstrument;
+// What the replayer plays for an instrument number the song lacks.
+extern const Instrument emptyInstrument;
+
+// What the loader keeps between calls. There is one loader, loading one song at a time, and
+// what it reports is about the last load: a single record.
+struct LoaderState {
+    // Why the last load failed. Each check records its reason where it fails; the callers
+    // only pass the failure on.
+    XmLoadStatus lastStatus = {XmStatus::ok, -1, -1, -1, 0};
+    // The sample the last load found cut short; instrument -1 when none.
+    XmShortSample shortSample = {-1, -1, 0};
+    // Samples beyond an instrument's 16 slots, held only while their data is read past, and
+    // the instrument each belongs to.
+    std::vector<Sample*> extraSamples;
+    std::vector<int> extraSampleOwner;
+};
+
+extern LoaderState loaderState;
+
+// Frees a module's patterns, instruments and samples. Nothing may be playing it.
+void releaseModule(Module* module);

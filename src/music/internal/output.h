@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct PlatformThread;
+
 constexpr int blockCount = 100;
 
 struct OutputSizes {
@@ -16,19 +18,37 @@ struct OutputSizes {
 // The sizes openOutput derives from a rate.
 OutputSizes outputSizesFor(uint32_t rate);
 
-extern uint32_t mixRate; // output frames per second
-extern int32_t blockFrames;
-extern int32_t ringFrames;
-extern int32_t rampFrames;
-extern float rampFramesReciprocal;
-extern int32_t writeBlock; // next block to render
+// The player's one output: there is one sound device, one ring it loops and one streaming
+// thread, so the output is a single record. The sizes are set by openOutput / openOffline;
+// the rest by play, stop and the thread.
+struct OutputState {
+    uint32_t mixRate = 44100; // output frames per second
+    int32_t blockFrames = 884;
+    int32_t ringFrames = 88400;
+    int32_t rampFrames = 128;
+    float rampFramesReciprocal = 1.0f / 128.0f;
+    int32_t writeBlock = 0; // next block to render
+    bool deviceOpen = false;
+    int16_t* ring = nullptr; // the device may still loop it after stop
+    Module* current = nullptr;
+    PlatformThread* thread = nullptr;
 
-// What the streaming thread shares with the main thread; one writer each.
-extern std::atomic<bool> stopRequested;
-extern std::atomic<bool> rendering;
-extern std::atomic<bool> threadFinished;
-// Blocks rendered since the player started (for tests and the progress display).
-extern std::atomic<uint32_t> blocksRendered;
+    // What the streaming thread shares with the main thread; one writer each.
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> rendering{false};
+    std::atomic<bool> threadFinished{true};
+    // Blocks rendered since the player started (for tests and the progress display).
+    std::atomic<uint32_t> blocksRendered{0};
+
+    // The device's 32-bit byte count, widened so that its wrap-around does not move the ring.
+    uint32_t lastDevicePosition = 0;
+    std::atomic<uint64_t> deviceBytes{0};
+    // Order and row at the start of each block, for the progress display.
+    std::atomic<int32_t> blockOrder[blockCount];
+    std::atomic<int32_t> blockRow[blockCount];
+};
+
+extern OutputState outputState;
 
 // Turns a device byte count into the block it is playing.
 int32_t playingBlockFor(uint64_t bytesPlayed);

@@ -1,9 +1,11 @@
 #pragma once
 // The replayer's channels and the functions that play rows and ticks: effects, pitch,
-// envelopes, and the push of a channel's state into its voice.
+// envelopes, and the push of a channel's state into its voice (ticks_and_rows.cpp,
+// tick_effects.cpp, pitch.cpp).
 #include "mixer.h"
 #include "module.h"
 
+#include <algorithm>
 #include <cstdint>
 
 constexpr int channelTableSize = 32;
@@ -65,7 +67,33 @@ struct Channel {
     uint8_t finePortaDown;
 };
 
-extern Channel channels[channelTableSize];
+// The channels the replayer drives. Only one module plays at a time (the output's current
+// one; its position and speed are in the Module), so one set of channels: a single record.
+struct ReplayState {
+    Channel channels[channelTableSize];
+};
+
+extern ReplayState replayState;
+
+// What the row processing (ticks_and_rows.cpp) and the later ticks (tick_effects.cpp) share.
+// The cells of a row; a row beyond its pattern's end, or of a pattern the song lacks, reads
+// as empty.
+const Cell* rowCells(const Module* module, int32_t order, int32_t row);
+struct RowSound {
+    const Instrument* instrument;
+    Sample* sample; // not const: E5y sets its finetune for good
+};
+// The instrument and sample a channel plays, chosen afresh on every tick.
+RowSound soundFor(Module* module, const Channel& channel);
+// Steps both envelopes and the fadeout after key-off; on tick 0, a key-off without a volume
+// envelope silences the channel.
+void stepEnvelopesAndFade(Channel& channel, const Instrument* instrument, bool silenceWithoutEnvelope);
+// Periods and pannings that slides move without a bound stay far from overflow.
+inline int32_t bounded(int64_t value)
+{
+    constexpr int32_t periodLimit = 1 << 30;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, -periodLimit, periodLimit));
+}
 
 int32_t framesPerTickFor(int32_t bpm, uint32_t rate);
 void setBpm(Module* module, int32_t bpm);

@@ -1,33 +1,21 @@
-// Replayer: the tick driver, row processing (tick 0) and the effects of later ticks.
-#include "internal/replayer.h"
+// The tick driver and row processing: playTick, the tick handler a module starts with, runs
+// each row's tick 0 here (notes, instruments, the volume column and the row effects) and hands
+// later ticks to tick_effects.cpp. Also the play state's reset and the tempo.
 #include "internal/output.h"
+#include "internal/replayer.h"
 #include "music/music.h"
 
 #include <algorithm>
 #include <cstring>
 
-Channel channels[channelTableSize];
-Instrument emptyInstrument = {};
+ReplayState replayState;
+const Instrument emptyInstrument = {};
 
 namespace {
 constexpr float bpmScale = 0.4f;
 constexpr float millisecondScale = 0.001f;
-constexpr int32_t periodLimit = 1 << 30;
 // A row beyond a pattern's end (or of a pattern the song lacks) reads as empty.
 const Cell emptyRow[channelTableSize] = {};
-
-const Cell* rowCells(const Module* m, int32_t order, int32_t row)
-{
-    if (order < 0 || order > 255)
-        return emptyRow;
-    const int32_t patternIndex = m->orderTable[order];
-    if (patternIndex >= m->patternCount)
-        return emptyRow;
-    const Pattern& pattern = m->patterns[patternIndex];
-    if (row < 0 || row >= pattern.rows || !pattern.cells)
-        return emptyRow;
-    return pattern.cells + size_t(row) * m->channelCount;
-}
 
 int32_t patternRows(const Module* m, int32_t order)
 {
@@ -35,27 +23,6 @@ int32_t patternRows(const Module* m, int32_t order)
         return 0;
     const int32_t patternIndex = m->orderTable[order];
     return patternIndex < m->patternCount ? m->patterns[patternIndex].rows : 0;
-}
-
-// Periods and pannings that slides move without a bound stay far from overflow.
-int32_t bounded(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, -periodLimit, periodLimit)); }
-
-struct RowSound {
-    const Instrument* instrument;
-    const Sample* sample;
-};
-
-// The instrument and sample a channel plays, chosen afresh on every tick.
-RowSound soundFor(const Module* m, const Channel& c)
-{
-    if (c.instrumentIndex >= m->instrumentCount)
-        return {&emptyInstrument, &emptySample};
-    const Instrument* ins = &m->instruments[c.instrumentIndex];
-    // Notes past the 96-entry map (cell notes 98 to 254) play the empty sample: nothing.
-    if (c.note >= 96)
-        return {ins, &emptySample};
-    const uint8_t slot = ins->sampleMap[c.note];
-    return {ins, slot < 16 ? ins->samples[slot] : &emptySample};
 }
 
 EnvelopeState volumeState(Channel& c)
@@ -78,41 +45,6 @@ EnvelopeDefinition panningDefinition(const Instrument* ins)
 {
     return {ins->panningType,    ins->panningPointCount, ins->panningEnvelope,
             ins->panningSustain, ins->panningLoopStart,  ins->panningLoopEnd};
-}
-
-void stepEnvelopesAndFade(Channel& c, const Instrument* ins, bool silenceWithoutEnvelope)
-{
-    if (ins->volumeType & envelopeOn) {
-        if (!c.volEnvDone)
-            stepEnvelope(&c, volumeState(c), volumeDefinition(ins), volumeChanged);
-    } else if (silenceWithoutEnvelope && c.keyOff) {
-        c.volEnvValue = 0;
-    }
-    if ((ins->panningType & envelopeOn) && !c.panEnvDone)
-        stepEnvelope(&c, panningState(c), panningDefinition(ins), panChanged);
-    if (c.keyOff) {
-        c.fadeoutVolume = std::max(c.fadeoutVolume - ins->fadeout, 0);
-        c.updateFlags |= volumeChanged;
-    }
-}
-
-void volumeSlide(Channel& c)
-{
-    const int32_t x = c.volumeSlide >> 4;
-    const int32_t y = c.volumeSlide & 15;
-    if (x)
-        c.volume = std::min(c.volume + x, 64);
-    else
-        c.volume = std::max(c.volume - y, 0);
-    c.updateFlags |= volumeChanged;
-}
-
-void advanceVibrato(Channel& c)
-{
-    int32_t pos = c.vibratoPos + c.vibratoSpeed;
-    if (pos > 31)
-        pos -= 64;
-    c.vibratoPos = static_cast<int8_t>(pos);
 }
 
 void setEnvelopePosition(Channel& c, const Instrument* ins, int32_t xx)
@@ -150,7 +82,7 @@ void setEnvelopePosition(Channel& c, const Instrument* ins, int32_t xx)
     c.volEnvValue = envelopeValue(c.volEnvValue16);
 }
 
-void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, const Sample* s, bool& jumped,
+void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, Sample* s, bool& jumped,
                int32_t savedPeriod, int32_t savedVolume, int32_t savedPanning)
 {
     const uint8_t xx = cell.parameter;
@@ -247,7 +179,7 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
         case exSetFinetune:
             // The shared empty sample stays all zero.
             if (s != &emptySample)
-                const_cast<Sample*>(s)->finetune = static_cast<int8_t>(y);
+                s->finetune = static_cast<int8_t>(y);
             break;
         case exPatternLoop:
             if (y == 0) {
@@ -336,123 +268,47 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, c
     default: break;
     }
 }
-
-int32_t retrigVolume(int32_t x, int32_t volume)
-{
-    switch (x) {
-    case 1: return volume - 1;
-    case 2: return volume - 2;
-    case 3: return volume - 4;
-    case 4: return volume - 8;
-    case 5: return volume - 16;
-    case 6: return 2 * volume / 3;
-    case 7: return volume / 2;
-    case 9: return volume + 1;
-    case 10: return volume + 2;
-    case 11: return volume + 4;
-    case 12: return volume + 8;
-    case 13: return volume + 16;
-    case 14: return 3 * volume / 2;
-    case 15: return 2 * volume;
-    default: return volume;
-    }
 }
 
-void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
+const Cell* rowCells(const Module* m, int32_t order, int32_t row)
 {
-    const uint8_t xx = cell.parameter;
-    const int32_t x = xx >> 4;
-    const int32_t y = xx & 15;
-    switch (cell.effect) {
-    case fxArpeggio:
-        if (xx) {
-            const int32_t phase = m->tick % 3;
-            const int32_t k = phase == 0 ? 0 : phase == 1 ? x : y;
-            if (m->flags & 1)
-                c.periodOffset = 64 * k;
-            else
-                c.periodOffset = amigaPeriod(c.realNote + k, s->finetune) - amigaPeriod(c.realNote, s->finetune);
-            c.updateFlags |= freqChanged;
-        }
-        break;
-    case fxPortaUp:
-        c.period = std::max(c.period - 4 * c.portaUpSpeed, 56);
-        c.updateFlags |= freqChanged;
-        break;
-    case fxPortaDown:
-        c.period = bounded(int64_t(c.period) + 4 * c.portaDownSpeed);
-        c.updateFlags |= freqChanged;
-        break;
-    case fxTonePorta: tonePortamento(&c); break;
-    case fxVibrato:
-        vibrato(&c);
-        advanceVibrato(c);
-        break;
-    case fxTonePortaVolumeSlide:
-        tonePortamento(&c);
-        volumeSlide(c);
-        break;
-    case fxVibratoVolumeSlide:
-        vibrato(&c);
-        advanceVibrato(c);
-        volumeSlide(c);
-        break;
-    case fxTremolo: tremolo(&c); break;
-    case fxVolumeSlide: volumeSlide(c); break;
-    case fxExtended:
-        if (x == exRetrigger) {
-            if (y != 0 && m->tick % y == 0)
-                c.updateFlags |= freqChanged | volumeChanged | triggerNote;
-        } else if (x == exNoteCut) {
-            if (m->tick == y) {
-                c.volume = 0;
-                c.updateFlags |= volumeChanged;
-            }
-        } else if (x == exNoteDelay) {
-            if (m->tick == y) {
-                resetChannelFromSample(&c, s);
-                c.period = c.notePeriod;
-                c.updateFlags |= freqChanged;
-                if (cell.volume)
-                    applyVolumeColumn(&c, cell.volume);
-                c.updateFlags |= triggerNote;
-            } else {
-                c.updateFlags &= ~(freqChanged | volumeChanged | panChanged | triggerNote);
-            }
-        }
-        break;
-    case fxGlobalVolumeSlide: {
-        const int32_t gx = m->globalVolumeSlide >> 4;
-        const int32_t gy = m->globalVolumeSlide & 15;
-        if (gx)
-            m->globalVolume = std::min(m->globalVolume + gx, 64);
-        else
-            m->globalVolume = std::max(m->globalVolume - gy, 0);
-        break;
-    }
-    case fxPanningSlide: {
-        const int32_t px = c.panSlide >> 4;
-        const int32_t py = c.panSlide & 15;
-        if (px)
-            c.panning = std::min(c.panning + px, 255);
-        else
-            c.panning = std::max(c.panning - py, 0);
-        c.updateFlags |= panChanged;
-        break;
-    }
-    case fxMultiRetrig:
-        if (c.retrigInterval != 0 && m->tick % c.retrigInterval == 0) {
-            if (c.retrigVolume != 0) {
-                c.volume = std::max(std::min(retrigVolume(c.retrigVolume, c.volume), 64), 0);
-                c.updateFlags |= volumeChanged;
-            }
-            c.updateFlags |= triggerNote;
-        }
-        break;
-    case fxTremor: tremor(&c); break;
-    default: break;
-    }
+    if (order < 0 || order > 255)
+        return emptyRow;
+    const int32_t patternIndex = m->orderTable[order];
+    if (patternIndex >= m->patternCount)
+        return emptyRow;
+    const Pattern& pattern = m->patterns[patternIndex];
+    if (row < 0 || row >= pattern.rows || !pattern.cells)
+        return emptyRow;
+    return pattern.cells + size_t(row) * m->channelCount;
 }
+
+RowSound soundFor(Module* m, const Channel& c)
+{
+    if (c.instrumentIndex >= m->instrumentCount)
+        return {&emptyInstrument, &emptySample};
+    Instrument* ins = &m->instruments[c.instrumentIndex];
+    // Notes past the 96-entry map (cell notes 98 to 254) play the empty sample: nothing.
+    if (c.note >= 96)
+        return {ins, &emptySample};
+    const uint8_t slot = ins->sampleMap[c.note];
+    return {ins, slot < 16 ? ins->samples[slot] : &emptySample};
+}
+
+void stepEnvelopesAndFade(Channel& c, const Instrument* ins, bool silenceWithoutEnvelope)
+{
+    if (ins->volumeType & envelopeOn) {
+        if (!c.volEnvDone)
+            stepEnvelope(&c, volumeState(c), volumeDefinition(ins), volumeChanged);
+    } else if (silenceWithoutEnvelope && c.keyOff) {
+        c.volEnvValue = 0;
+    }
+    if ((ins->panningType & envelopeOn) && !c.panEnvDone)
+        stepEnvelope(&c, panningState(c), panningDefinition(ins), panChanged);
+    if (c.keyOff) {
+        c.fadeoutVolume = std::max(c.fadeoutVolume - ins->fadeout, 0);
+        c.updateFlags |= volumeChanged;
+    }
 }
 
 int32_t framesPerTickFor(int32_t bpm, uint32_t rate)
@@ -467,7 +323,7 @@ int32_t framesPerTickFor(int32_t bpm, uint32_t rate)
 void setBpm(Module* m, int32_t bpm)
 {
     m->bpm = bpm;
-    m->framesPerTick = framesPerTickFor(bpm, mixRate);
+    m->framesPerTick = framesPerTickFor(bpm, outputState.mixRate);
 }
 
 void resetPlayState(Module* m)
@@ -483,14 +339,14 @@ void resetPlayState(Module* m)
     m->patternDelayTicks = 0;
     m->framesLeftInTick = 0;
     m->bpm = m->defaultBpm;
-    m->framesPerTick = framesPerTickFor(m->bpm, mixRate);
+    m->framesPerTick = framesPerTickFor(m->bpm, outputState.mixRate);
     // A song whose tempo is 0 would never advance; one tick per frame keeps time moving.
     if (m->framesPerTick <= 0)
         m->framesPerTick = 1;
     const int32_t count = std::min<int32_t>(m->channelCount, channelTableSize);
     for (int32_t i = 0; i < count; ++i) {
-        std::memset(&channels[i], 0, sizeof(Channel));
-        channels[i].voice = &voices[i];
+        std::memset(&replayState.channels[i], 0, sizeof(Channel));
+        replayState.channels[i].voice = &mixerState.voices[i];
     }
 }
 
@@ -567,7 +423,7 @@ void processRow(Module* m)
     m->cellRow = m->row;
     const Cell* cells = rowCells(m, m->orderPosition, m->row);
     for (int32_t ch = 0; ch < m->channelCount; ++ch) {
-        Channel& c = channels[ch];
+        Channel& c = replayState.channels[ch];
         const Cell& cell = cells[ch];
         const bool portamentoRow = cell.effect == fxTonePorta || cell.effect == fxTonePortaVolumeSlide;
         const bool hasNote = cell.note != 0 && cell.note != 0xFF;
@@ -577,7 +433,7 @@ void processRow(Module* m)
             c.note = static_cast<uint8_t>(cell.note - 1);
         const RowSound sound = soundFor(m, c);
         const Instrument* ins = sound.instrument;
-        const Sample* s = sound.sample;
+        Sample* s = sound.sample;
         const int32_t savedPeriod = c.period;
         const int32_t savedVolume = c.volume;
         const int32_t savedPanning = c.panning;
@@ -603,51 +459,6 @@ void processRow(Module* m)
             c.keyOff = 1;
         stepEnvelopesAndFade(c, ins, true);
         rowEffect(m, c, cell, ins, s, jumped, savedPeriod, savedVolume, savedPanning);
-        autoVibrato(&c, ins);
-        updateVoice(&c, s, m);
-    }
-}
-
-void processTick(Module* m)
-{
-    const Cell* cells = rowCells(m, m->orderPosition, m->cellRow);
-    for (int32_t ch = 0; ch < m->channelCount; ++ch) {
-        Channel& c = channels[ch];
-        const Cell& cell = cells[ch];
-        const RowSound sound = soundFor(m, c);
-        const Instrument* ins = sound.instrument;
-        const Sample* s = sound.sample;
-        c.volumeOffset = 0;
-        c.periodOffset = 0;
-        c.updateFlags = 0;
-        stepEnvelopesAndFade(c, ins, false);
-        const int32_t y = cell.volume & 15;
-        switch (cell.volume >> 4) {
-        case 0x6:
-            c.volume = std::max(c.volume - y, 0);
-            c.updateFlags |= volumeChanged;
-            break;
-        case 0x7:
-            c.volume = std::min(c.volume + y, 64);
-            c.updateFlags |= volumeChanged;
-            break;
-        case 0xB:
-            c.vibratoDepth = static_cast<uint8_t>(y);
-            vibrato(&c);
-            advanceVibrato(c);
-            break;
-        case 0xD:
-            c.panning = bounded(int64_t(c.panning) - y);
-            c.updateFlags |= panChanged;
-            break;
-        case 0xE:
-            c.panning = bounded(int64_t(c.panning) + y);
-            c.updateFlags |= panChanged;
-            break;
-        case 0xF: tonePortamento(&c); break;
-        default: break;
-        }
-        tickEffect(m, c, cell, s);
         autoVibrato(&c, ins);
         updateVoice(&c, s, m);
     }
