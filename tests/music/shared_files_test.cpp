@@ -37,15 +37,15 @@ Rendered render(Module* m, double seconds)
     Rendered r;
     EXPECT_TRUE(openOffline(44100));
     startOffline(m);
-    const int64_t blocks = static_cast<int64_t>(seconds * 44100 / blockFrames) + 1;
+    const int64_t blocks = static_cast<int64_t>(seconds * 44100 / outputState.blockFrames) + 1;
     for (int64_t b = 0; b < blocks; ++b) {
         const int16_t* pcm = renderBlock();
-        for (int i = 0; i < 2 * blockFrames; ++i) {
+        for (int i = 0; i < 2 * outputState.blockFrames; ++i) {
             const int v = pcm[i] < 0 ? -pcm[i] : pcm[i];
             r.peak = std::max(r.peak, v);
             r.clipped += v >= 32767;
         }
-        r.frames += blockFrames;
+        r.frames += outputState.blockFrames;
     }
     stop(m);
     return r;
@@ -59,7 +59,8 @@ std::vector<int16_t> renderFrames(Module* m, int64_t frames)
     startOffline(m);
     while (int64_t(pcm.size()) < 2 * frames) {
         const int16_t* block = renderBlock();
-        pcm.insert(pcm.end(), block, block + 2 * std::min<int64_t>(blockFrames, frames - int64_t(pcm.size()) / 2));
+        pcm.insert(pcm.end(), block,
+                   block + 2 * std::min<int64_t>(outputState.blockFrames, frames - int64_t(pcm.size()) / 2));
     }
     stop(m);
     return pcm;
@@ -169,6 +170,8 @@ TEST(SharedXmFiles, SongsCutInsideSampleDataPlayAndCutInsideStructureAreRefused)
 // rule; the rest below 0.9 are marked as not traced. Broken on purpose, the note cut one tick
 // late fails 8 files (ft2_tremor_reset.xm by 0.32), Rxy retriggering a tick late fails
 // openmpt_RetrigTick0.xm (by 0.039), a volume slide the wrong way 7 (finefx_ft2.xm by 0.48).
+// The openmpt_*.xm rows stay, but those files are judged by their own left/right (or
+// silence) design in openmpt_design_test.cpp; their rows here only catch a change of shape.
 TEST(SharedXmFiles, BehaviourFilesSoundLikeOpenmpt)
 {
     if (std::system("command -v openmpt123 >/dev/null 2>&1") != 0)
