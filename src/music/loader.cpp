@@ -126,11 +126,16 @@ bool readPatterns(Reader& in, Module* m, uint16_t storedPatterns, bool oldLayout
 {
     const size_t channels = m->channelCount;
     for (int p = 0; p < storedPatterns; ++p) {
-        // The header is taken to be 9 bytes; old files have 8, with the rows minus 1 in a byte.
+        // The header is 9 bytes; old files have 8, with the rows minus 1 in a byte. A longer
+        // header (some trackers write one; FastTracker 2 reads past it) is skipped to its end:
+        // read as cells, its padding would shift every note of the pattern.
+        const int64_t headerStart = tellStream(in.stream);
         const uint32_t headerLength = in.u32();
         in.u8(); // packing type
         const uint16_t rows = oldLayout && headerLength == 8 ? uint16_t(in.u8() + 1) : in.u16();
         const uint16_t packedSize = in.u16();
+        if (headerLength > 9)
+            in.seekTo(headerStart + headerLength);
         if (!in.ok)
             return refusePattern(XmStatus::patternEndsEarly, p);
         if (rows > maxRows)

@@ -126,6 +126,31 @@ TEST(XmLoader, PackedCells)
     freeModule(m);
 }
 
+// A pattern header longer than its 9 bytes (272 here, with text in the rest, as in a file
+// FastTracker 2 plays) is skipped to its end: the cells are those after it, not the padding.
+TEST(XmLoader, LongPatternHeaderIsSkippedToItsEnd)
+{
+    XmSong song;
+    song.patterns[0].rows = 1;
+    song.channels = 2;
+    std::vector<uint8_t> bytes = writeXm(song);
+    const uint8_t cells[] = {0x83, 49, 1, 0x81, 61};
+    bytes.resize(patternsStart + 9);
+    bytes.insert(bytes.end(), 263, 'x');
+    bytes.insert(bytes.end(), cells, cells + sizeof cells);
+    bytes[patternsStart] = 272 & 0xFF;
+    bytes[patternsStart + 1] = 272 >> 8;
+    bytes[patternsStart + 7] = sizeof cells;
+    Module* m = loadXmBytes(bytes);
+    ASSERT_NE(m, nullptr);
+    const Cell* c = m->patterns[0].cells;
+    EXPECT_EQ(c[0].note, 49);
+    EXPECT_EQ(c[0].instrument, 1);
+    EXPECT_EQ(c[1].note, 61);
+    EXPECT_EQ(c[1].instrument, 0);
+    freeModule(m);
+}
+
 TEST(XmLoader, SamplesLoopsAndEnvelopes)
 {
     XmSong song;
@@ -440,12 +465,12 @@ TEST(XmLoader, DamagedCorpusFilesSayWhyTheyAreRefused)
 {
     // Read by hand: load_xm_orders_mismatch.xm is 187 bytes, the order table alone ends at
     // 336; the instrument of load_xm_invalid_instsize.xm has 33 of its 243 bytes; pattern 0 of
-    // load_xm_invalid_pattern_length.xm decodes into 137 bytes, and the header after them
-    // gives 33538 rows; the .oxm files carry "OggS" four bytes into the sample named.
+    // load_xm_invalid_pattern_length.xm (bytes 336-339) says its header is 2^31 bytes long, far
+    // past the file's 1,350; the .oxm files carry "OggS" four bytes into the sample named.
     const std::pair<const char*, const char*> expected[] = {
         {"load_xm_invalid_comment_length.xm", "loaded"},
         {"load_xm_invalid_instsize.xm", "instrument 1 ends early"},
-        {"load_xm_invalid_pattern_length.xm", "pattern 1 has 33538 rows (at most 256)"},
+        {"load_xm_invalid_pattern_length.xm", "pattern 0 ends early"},
         {"load_xm_orders_mismatch.xm", "the song header ends early"},
         {"load_xm_vorbis_crash.oxm", "loaded"},
         {"load_xm_vorbis_crash2.oxm", "loaded"},

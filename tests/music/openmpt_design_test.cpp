@@ -336,9 +336,7 @@ TEST(SharedXmFiles, OpenmptFilesSoundRightByTheirOwnDesign)
          "not traced; against openmpt123: right louder 0.12, quieter 0.26, pitch off 0.46"},
         {"openmpt_lowest.xm", sidesAlike, 0.400, 0.357,
          "not traced; against openmpt123: left pitch off 0.18; right quieter 0.37, pitch off 0.36"},
-        {"openmpt_pathead.xm", sidesAlike, 0.000, 0.000,
-         "silent: the pattern header's length is not followed, so the cells and the instrument are read from the wrong "
-         "bytes; openmpt123 plays it (mono)"},
+        {"openmpt_pathead.xm", sidesAlike, -1, -1, ""},
         {"openmpt_porta-delay.xm", sidesAlike, -1, -1, ""},
         {"openmpt_porta-offset.xm", sidesAlike, 0.416, 0.681,
          "not traced; against openmpt123: left pitch off 0.47; right louder 0.30, quieter 0.14, pitch off 0.64"},

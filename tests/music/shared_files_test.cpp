@@ -291,7 +291,7 @@ TEST(SharedXmFiles, BehaviourFilesSoundLikeOpenmpt)
         {"openmpt_finetune.xm", 0.1090, 0.0762, "not traced"},
         {"openmpt_key_off.xm", 0.9063, 0.5386, "not traced"},
         {"openmpt_lowest.xm", -0.0768, 0.2279, "not traced"},
-        {"openmpt_pathead.xm", 0.0000, 0.0000, "not traced"},
+        {"openmpt_pathead.xm", 0.9048, 0.9573, ""},
         {"openmpt_porta-delay.xm", 0.6969, 0.0000, "not traced"},
         {"openmpt_porta-offset.xm", 0.7985, 0.6116, "not traced"},
         {"pattern_jump_ft2_break.xm", 0.8543, 0.7946, "not traced"},
