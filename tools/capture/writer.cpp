@@ -1,7 +1,7 @@
 #include "capture/writer.h"
 
 #include "capture/child.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/readback.h"
 
 #include <vector>
 

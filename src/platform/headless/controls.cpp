@@ -1,6 +1,7 @@
 // The headless backend's controls, with no GL in them: the clock, the dialog's answer, the
 // events, the audio device and the frame-rate clock move only when the caller says so.
-// headless.cpp makes the GL context they present into.
+// A GL half (headless.cpp, or headless_gles.cpp in the gl11 tests) makes the context they
+// present into and calls in here through controls.h; nothing here calls a GL half.
 #include "platform/headless/controls.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -29,6 +30,14 @@ HeadlessFrameFn frameCallback = nullptr;
 void* frameCallbackUser = nullptr;
 int forcedWidth = 0;
 int forcedHeight = 0;
+}
+
+void headlessWindowSize(int* width, int* height)
+{
+    if (forcedWidth > 0 && forcedHeight > 0) {
+        *width = forcedWidth;
+        *height = forcedHeight;
+    }
 }
 
 void headlessWindowOpened() { framesPresented = 0; }
@@ -94,15 +103,6 @@ bool platformSettingsDialog(uint32_t* optionFlags)
     if (dialogWord != 0)
         *optionFlags = dialogWord;
     return true;
-}
-
-PlatformWindowResult platformOpenWindow(bool, int width, int height)
-{
-    if (forcedWidth > 0 && forcedHeight > 0) {
-        width = forcedWidth;
-        height = forcedHeight;
-    }
-    return headlessInitGl(width, height) ? PlatformWindowResult::ok : PlatformWindowResult::contextFailed;
 }
 
 void platformScreenSize(int* width, int* height)

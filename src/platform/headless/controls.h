@@ -1,7 +1,10 @@
 #pragma once
-// Between the headless backend's two halves: the caller-driven controls (controls.cpp, no GL)
-// and the GL context each build of the backend makes (headless.cpp on desktop GL; the gl11
-// tests make theirs on OpenGL ES).
+// Between the headless backend's two halves, in one direction: the GL half (headless.cpp on
+// desktop GL, headless_gles.cpp on OpenGL ES for the gl11 tests) calls these in the controls
+// (controls.cpp, no GL); the controls call nothing of either GL half.
 
+// The size the show's window opens at: the one asked for, unless headlessSetWindowSize forced
+// another.
+void headlessWindowSize(int* width, int* height);
 // Called by headlessInitGl when a context is current: frames are counted from here.
 void headlessWindowOpened();

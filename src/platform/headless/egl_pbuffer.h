@@ -1,0 +1,16 @@
+#pragma once
+// The one EGL opener of the headless backend's GL halves (headless.cpp on desktop GL,
+// headless_gles.cpp on OpenGL ES 2.0): a pbuffer on Mesa's surfaceless platform (no X server),
+// RGBA with a 16-bit depth buffer, its context current. It keeps what platformLastError,
+// platformLastErrorText and platformPictureSize report, which it defines.
+
+enum class HeadlessGlApi { desktop, es2 };
+
+// Closes what was open, then opens a width x height pbuffer with a context of the API asked for
+// and makes it current. False when GL cannot be had; the failure then names the Debian package
+// that brings what is missing.
+bool headlessEglOpen(HeadlessGlApi api, int width, int height);
+// Whether a context is open (and current).
+bool headlessEglIsOpen();
+// Releases the context and the pbuffer; the display stays for the next open.
+void headlessEglClose();
