@@ -1,7 +1,8 @@
 #pragma once
 // The only door to the operating system. Everything above src/platform/ is portable
-// C++ that calls these free functions; each backend (sdl, headless, win32) implements
-// all of them and an executable links exactly one.
+// C++ that calls these free functions; each backend (sdl, win32, web, headless, null)
+// implements all of them and an executable links exactly one. null/null_platform.cpp is the
+// one to copy when starting a new backend.
 #include <cstdint>
 
 // ---- time -------------------------------------------------------------------------
