@@ -6,12 +6,14 @@
 enum class DialogControlClass { button, staticText, listBox };
 
 // Control styles, with their Win32 values so the resource script can use them as they are.
+// These, the control classes and the ids below are also the web page's (web/page_constants.h).
 namespace dialogStyle {
-constexpr uint32_t pushButton = 0x0;    // BS_PUSHBUTTON
-constexpr uint32_t defPushButton = 0x1; // BS_DEFPUSHBUTTON
-constexpr uint32_t autoCheckBox = 0x3;  // BS_AUTOCHECKBOX
-constexpr uint32_t staticLeft = 0x0;    // SS_LEFT
-constexpr uint32_t lbsNotify = 0x1;     // LBS_NOTIFY
+constexpr uint32_t pushButton = 0x0;     // BS_PUSHBUTTON
+constexpr uint32_t defPushButton = 0x1;  // BS_DEFPUSHBUTTON
+constexpr uint32_t autoCheckBox = 0x3;   // BS_AUTOCHECKBOX
+constexpr uint32_t buttonTypeMask = 0xF; // BS_TYPEMASK: which of the button styles above
+constexpr uint32_t staticLeft = 0x0;     // SS_LEFT
+constexpr uint32_t lbsNotify = 0x1;      // LBS_NOTIFY
 constexpr uint32_t lbsNoIntegralHeight = 0x100;
 constexpr uint32_t border = 0x00800000;       // WS_BORDER
 constexpr uint32_t vscroll = 0x00200000;      // WS_VSCROLL

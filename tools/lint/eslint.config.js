@@ -15,14 +15,41 @@ module.exports = [
     { ignores: ['build*/**', '**/node_modules/**', 'dist/**', 'obj-*/**'] },
     js.configs.recommended,
     {
-        // The page logic, linked in front of the program's JavaScript (emcc --pre-js): a
-        // browser page's script that shares its scope with emscripten's Module.
-        files: ['src/platform/web/page.js'],
+        // The page's pieces, assembled by the build into one script linked in front of the
+        // program's JavaScript (emcc --pre-js): browser page scripts that share their scope
+        // with emscripten's Module. qvPage (the build's numbers and worklet, then the pieces'
+        // shared helpers) and QV (the program's object, made by hooks.js) are all they share.
+        files: ['src/platform/web/page/*.js'],
+        ignores: ['src/platform/web/page/music-worklet.js'],
         languageOptions: {
             ecmaVersion: 2020,
             sourceType: 'script',
             // HEAPU8: emscripten's view of the program's memory, in the same scope.
-            globals: { ...globals.browser, Module: 'readonly', HEAPU8: 'readonly' },
+            globals: { ...globals.browser, Module: 'readonly', HEAPU8: 'readonly', qvPage: 'readonly', QV: 'readonly' },
+        },
+        rules,
+    },
+    {
+        // hooks.js makes QV.
+        files: ['src/platform/web/page/hooks.js'],
+        languageOptions: { globals: { QV: 'off' } },
+    },
+    {
+        // The audio worklet, run by Web Audio in an AudioWorkletGlobalScope (no window, no
+        // document): a script of its own, which the build puts into the page as a string.
+        files: ['src/platform/web/page/music-worklet.js'],
+        languageOptions: {
+            ecmaVersion: 2020,
+            sourceType: 'script',
+            globals: {
+                AudioWorkletProcessor: 'readonly',
+                registerProcessor: 'readonly',
+                sampleRate: 'readonly',
+                currentTime: 'readonly',
+                currentFrame: 'readonly',
+                WebAssembly: 'readonly',
+                console: 'readonly',
+            },
         },
         rules,
     },

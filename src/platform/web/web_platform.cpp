@@ -1,7 +1,9 @@
 // Platform: web browsers (WebAssembly through emscripten).
 // The window is a canvas with a WebGL context, drawn through the gl11 library; the settings
 // dialog is a page form built from the shared control table; sound is Web Audio. The page
-// side of every call lives in page.js (the QV object); this file is the C++ half.
+// side of every call lives in page/ (the QV object); this file is the C++ half. The numbers
+// both halves use are in page_constants.h and settings_dialog.h, written into the page script
+// by the build.
 //
 // The blocking run sequence stays as it is: with Asyncify, every swap yields to the browser
 // (at the display's frame rate) and resumes where it was. There are no threads, so the page
@@ -18,11 +20,12 @@
 //
 // Limitations: the show runs at the display's frame rate, not as fast as it can. Sound
 // needs a secure page (an audio worklet).
-// Depends on: emscripten 3.1 (Asyncify, fibers, the WebGL context API), page.js.
+// Depends on: emscripten 3.1 (Asyncify, fibers, the WebGL context API), page/.
 #include "embedded.h"
 #include "gl11/gl11.h"
 #include "platform/platform.h"
 #include "platform/settings_dialog.h"
+#include "platform/web/page_constants.h"
 
 #include <emscripten.h>
 #include <emscripten/fiber.h>
@@ -31,7 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// ---- the page side (page.js) ----------------------------------------------------------
+// ---- the page side (page/) -------------------------------------------------------------
 
 // clang-format off
 EM_JS(void, qvDialogBegin, (const char* caption, int w, int h), {
@@ -43,8 +46,8 @@ EM_JS(void, qvDialogControl, (int cls, int id, const char* text, int x, int y, i
 EM_JS(void, qvDialogListEntry, (const char* text, int selected), {
     QV.dialogListEntry(UTF8ToString(text), selected != 0);
 });
-// Shows the form and waits for OK or cancel: -1 for cancel, else the list selection with
-// 0x100 for the full-screen box and 0x200 for the sound box.
+// Shows the form and waits for OK or cancel: dialogAnswer::cancel, else the list selection
+// with a bit for each box checked (page_constants.h).
 EM_JS(int, qvDialogRun, (), {
     return Asyncify.handleSleep(function(wakeUp) { QV.dialogRun(wakeUp); });
 });
@@ -75,7 +78,7 @@ EM_JS(int, qvAudioOpen, (int rate), {
 EM_JS(void, qvAudioStartSong, (const void* song, unsigned bytes), { QV.audioStartSong(song, bytes >>> 0); });
 EM_JS(void, qvAudioReset, (), { QV.audioReset(); });
 EM_JS(void, qvAudioClose, (), { QV.audioClose(); });
-// Test hooks from the page's address (page.js): a clock that moves by frames (fps 0: the
+// Test hooks from the page's address (page/hooks.js): a clock that moves by frames (fps 0: the
 // wall clock) and a picture size that overrides the one asked for.
 EM_JS(double, qvFrameClockFps, (), { return QV.hooks.fps; });
 EM_JS(double, qvFrameClockTicks, (), { return QV.clockTicks(); });
@@ -195,11 +198,12 @@ bool platformSettingsDialog(uint32_t* optionFlags)
         }
     }
     const int answer = qvDialogRun();
-    if (answer < 0) {
+    if (answer == dialogAnswer::cancel) {
         *optionFlags = 0;
         return true;
     }
-    *optionFlags = settingsWordForOk(answer & 0xFF, (answer & 0x100) != 0, (answer & 0x200) != 0);
+    *optionFlags = settingsWordForOk(answer & dialogAnswer::listMask, (answer & dialogAnswer::fullscreen) != 0,
+                                     (answer & dialogAnswer::sound) != 0);
     return true;
 }
 
@@ -234,7 +238,7 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         qvSetLastError("WebGL would not build the show's shaders.");
         return PlatformWindowResult::contextFailed;
     }
-    // The canvas may have more pixels than the picture (the screen's density, page.js).
+    // The canvas may have more pixels than the picture (the screen's density, page/stage.js).
     int bufferWidth = width;
     int bufferHeight = height;
     emscripten_webgl_get_drawing_buffer_size(glContext, &bufferWidth, &bufferHeight);
@@ -279,9 +283,9 @@ void platformSwapBuffers()
 PlatformEvent platformPollEvent()
 {
     switch (qvTakeEvent()) {
-    case 1: return PlatformEvent::keyDown;
-    case 2: return PlatformEvent::closeRequested;
-    case 3: return PlatformEvent::other;
+    case pageEvent::keyDown: return PlatformEvent::keyDown;
+    case pageEvent::closeRequested: return PlatformEvent::closeRequested;
+    case pageEvent::other: return PlatformEvent::other;
     default: return PlatformEvent::none;
     }
 }

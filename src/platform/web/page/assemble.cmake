@@ -1,0 +1,83 @@
+# Assembles the page script that emscripten links in front of the program's JavaScript
+# (--pre-js), run by the build whenever a piece or a header changes:
+#   cmake -DPAGE_DIR=<page/> -DHEADERS=<a.h,b.h> -DPIECES=<a.js,b.js> -DOUTPUT=<file> -P assemble.cmake
+# It starts with qvPage, the page's own object: `constants`, every number web_platform.cpp and
+# the page share, read from the C++ headers that are their one source, and `workletSource`,
+# music-worklet.js as a string (the release is four files: the worklet has no file of its own).
+# The pieces follow in order; each adds to qvPage and QV.
+
+# The headers' numbers as the lines of a JavaScript object: `constexpr int|uint32_t name = value;`
+# at the top level or in a namespace (an object of its own), and an enum class without values.
+function(read_constants header out)
+  file(READ "${header}" text)
+  # One list item a line: the semicolons and brackets CMake would read as list syntax go.
+  string(REGEX REPLACE "[][;]" "" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(js "")
+  set(inside "")
+  set(id "[A-Za-z_][A-Za-z0-9_]*")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^namespace (${id}) {")
+      set(inside "${CMAKE_MATCH_1}")
+      string(APPEND js "        ${inside}: {\n")
+    elseif(line MATCHES "^}" AND inside)
+      set(inside "")
+      string(APPEND js "        },\n")
+    elseif(line MATCHES "^constexpr (int|uint32_t) (${id}) = (-?0x[0-9A-Fa-f]+|-?[0-9]+)[uU]?( |$)")
+      if(inside)
+        string(APPEND js "            ${CMAKE_MATCH_2}: ${CMAKE_MATCH_3},\n")
+      else()
+        string(APPEND js "        ${CMAKE_MATCH_2}: ${CMAKE_MATCH_3},\n")
+      endif()
+    elseif(line MATCHES "^enum class (${id}) {([^}]*)}")
+      set(name "${CMAKE_MATCH_1}")
+      string(REPLACE "," ";" members "${CMAKE_MATCH_2}")
+      string(APPEND js "        ${name}: {\n")
+      set(value 0)
+      foreach(member IN LISTS members)
+        string(STRIP "${member}" member)
+        if(NOT member MATCHES "^${id}$")
+          message(FATAL_ERROR "${header}: ${name}'s member '${member}' has a value the page would not see")
+        endif()
+        string(APPEND js "            ${member}: ${value},\n")
+        math(EXPR value "${value} + 1")
+      endforeach()
+      string(APPEND js "        },\n")
+    elseif(line MATCHES "^ *constexpr")
+      message(FATAL_ERROR "${header}: the page cannot read '${line}'")
+    endif()
+  endforeach()
+  set(${out} "${js}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "," ";" HEADERS "${HEADERS}")
+string(REPLACE "," ";" PIECES "${PIECES}")
+
+set(page "// Made by the build from src/platform/web/page/ (assemble.cmake): change the pieces there.\n")
+string(APPEND page "var qvPage = {\n")
+string(APPEND page "    // The numbers web_platform.cpp and the page share, from the C++ headers that are their\n")
+string(APPEND page "    // one source:")
+foreach(header IN LISTS HEADERS)
+  get_filename_component(name "${header}" NAME)
+  string(APPEND page " ${name}")
+endforeach()
+string(APPEND page ".\n    constants: {\n")
+foreach(header IN LISTS HEADERS)
+  read_constants("${header}" js)
+  string(APPEND page "${js}")
+endforeach()
+string(APPEND page "    },\n")
+
+file(READ "${PAGE_DIR}/music-worklet.js" worklet)
+string(REPLACE "\\" "\\\\" worklet "${worklet}")
+string(REPLACE "'" "\\'" worklet "${worklet}")
+string(REPLACE "\r" "\\r" worklet "${worklet}")
+string(REPLACE "\n" "\\n" worklet "${worklet}")
+string(APPEND page "    // music-worklet.js, which Web Audio loads as a module of its own.\n")
+string(APPEND page "    workletSource: '${worklet}',\n};\n")
+
+foreach(piece IN LISTS PIECES)
+  file(READ "${PAGE_DIR}/${piece}" js)
+  string(APPEND page "\n// ---- ${piece} ----\n${js}")
+endforeach()
+file(WRITE "${OUTPUT}" "${page}")
