@@ -37,7 +37,10 @@ void platformPictureSize(int* width, int* height);
 // Size of the primary screen in pixels.
 void platformScreenSize(int* width, int* height);
 void platformSwapBuffers();
-enum class PlatformEvent { none, keyDown, closeRequested, other };
+// contextLost: the GL context was taken away under the show (a browser's WebGL after a
+// graphics driver reset), with its textures and lists; the window layer makes it the fatal
+// error, with the platform's reason in platformLastErrorText.
+enum class PlatformEvent { none, keyDown, closeRequested, other, contextLost };
 // Removes and handles at most one pending event; never waits.
 PlatformEvent platformPollEvent();
 // Releases the GL context and restores the desktop display mode; the window may stay.

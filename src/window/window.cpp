@@ -44,6 +44,10 @@ void presentFrame()
     case PlatformEvent::closeRequested: // closing the window ends the show too
         quitFlag = 1;
         break;
+    case PlatformEvent::contextLost:
+        // Every texture and list went with the context, and the show builds them only while it
+        // loads: it cannot go on.
+        fatalError("Lost the OpenGL Rendering Context.");
     default: break;
     }
 }

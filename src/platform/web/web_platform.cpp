@@ -268,20 +268,17 @@ void platformSwapBuffers()
     // The streaming fiber's turn, then the browser's: it shows the frame and runs events.
     runStreamingTurn();
     qvYieldFrame(static_cast<int>(framesPresented));
-    if (qvContextLost()) {
-        // Every texture, list and buffer went with the context, and the show builds them
-        // only while it loads: it ends here, saying why, as other fatal errors do.
-        platformErrorBox("ERROR", "error 0 (lasterror)\n"
-                                  "Lost the OpenGL Rendering Context.\n"
-                                  "The browser took the page's WebGL away (the graphics driver was reset, "
-                                  "or too many pages use WebGL).\n"
-                                  "Reload the page to see the show again.\n");
-        platformExit(1);
-    }
 }
 
 PlatformEvent platformPollEvent()
 {
+    // A lost context comes before any key: the window layer ends the show on it.
+    if (qvContextLost()) {
+        qvSetLastError("The browser took the page's WebGL away (the graphics driver was reset, "
+                       "or too many pages use WebGL).\n"
+                       "Reload the page to see the show again.");
+        return PlatformEvent::contextLost;
+    }
     switch (qvTakeEvent()) {
     case pageEvent::keyDown: return PlatformEvent::keyDown;
     case pageEvent::closeRequested: return PlatformEvent::closeRequested;
