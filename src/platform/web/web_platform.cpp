@@ -10,7 +10,7 @@
 // needs no cross-origin isolation and runs from any static host.
 //
 // Sound: the desktop's player thread becomes the audio worklet itself, which runs a copy of
-// the player (qorvelint-music.wasm, see music/worklet_player.cpp) and renders each block
+// the player (qorvelint-music.wasm, see src/shell/main/music_worklet.cpp) and renders each block
 // when Web Audio asks for it. The sound device here is thus one that plays the song by
 // itself: platformAudioPlayLoop hands it the song instead of the ring, and its position
 // stays 0, so the program's streaming thread (a fiber with a turn at every swap and sleep)

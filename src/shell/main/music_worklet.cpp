@@ -2,13 +2,15 @@
 // consumed, on the browser's audio thread, so that nothing the main thread does (a long
 // task, a hidden tab without frames) holds the music up or makes it repeat itself. This
 // is a WebAssembly module of its own, the player's layer and these few calls, with no
-// JavaScript runtime: page.js hands it to the worklet, which instantiates it there.
+// JavaScript runtime: the page hands it to the worklet, which instantiates it there. It is a
+// program beside the show's main.cpp, on the null backend: the player's layer also holds the
+// desktop's streaming output, which reaches for a sound device and a thread that the offline
+// path never asks for.
 //
 // The worklet renders through the offline path (openOffline, startOffline, renderBlock),
 // which gives the blocks exactly as the streaming thread of a desktop build would: the
 // sound is the same sample for sample.
 #include "music/music.h"
-#include "platform/platform.h"
 
 #include <emscripten/emscripten.h>
 
@@ -58,14 +60,3 @@ EMSCRIPTEN_KEEPALIVE const int16_t* qvmRenderBlock() { return renderBlock(); }
 
 EMSCRIPTEN_KEEPALIVE int qvmBlockFrames() { return outputBlockFrames(); }
 }
-
-// The player's layer also holds the desktop's streaming output, which reaches for a sound
-// device and a thread. The offline path never calls them; here there is neither.
-bool platformAudioOpen(uint32_t) { return false; }
-void platformAudioPlayLoop(const void*, uint32_t) { }
-uint32_t platformAudioPosition() { return 0; }
-void platformAudioReset() { }
-void platformAudioClose() { }
-void platformSleep(uint32_t) { }
-PlatformThread* platformStartThread(void (*)(void*), void*) { return nullptr; }
-void platformJoinThread(PlatformThread*) { }
