@@ -29,6 +29,7 @@ int renderShowOffscreen(const OffscreenOptions& options, OffscreenFrameFn onFram
     // The settings word asks for a window; the headless backend draws at the size we want.
     headlessSetDialogResult(settingsWordForOk(defaultResolutionIndex, false, options.sound));
     headlessSetWindowSize(options.width, options.height);
+    headlessSetSupersample(options.supersample);
     headlessSetTicks(0);
     headlessSetFrameRate(options.fps);
     headlessSetFrameCallback(presented, &run);

@@ -9,6 +9,7 @@ struct OffscreenOptions {
     int height = 720;
     double fps = 60.0;
     bool sound = false;
+    int supersample = 1; // the picture drawn at K x the size, averaged down before it is read
 };
 
 // Called after each show frame is presented (frame 0 at show time 0); read the picture

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # qorvelint-capture end to end.
-# Usage: capture_test.sh full_capture|range_capture|exact_frames|encoder_options|errors_and_interrupt|failing_output
+# Usage: capture_test.sh full_capture|range_capture|exact_frames|encoder_options|errors_and_interrupt|failing_output|supersample
 set -euo pipefail
 BIN="${QV_BIN_DIR:?}"
 SRC="${QV_SOURCE_DIR:?}"
@@ -168,6 +168,51 @@ errors_and_interrupt)
       fail "a killed ffmpeg writing $which was not reported: $(tail -c 300 "$OUT/killed.txt")"
   done
   echo "errors reported with the right exit codes; interrupted captures are playable; a killed ffmpeg is reported"
+  ;;
+supersample)
+  # A frame at 160 x 120 drawn at K x the size is the K x K box average of the frame drawn at that
+  # size at K = 1, as ImageMagick averages it; the same frame drawn at 160 x 120 directly is much
+  # further from it (its edges have one sample a pixel), so the comparison can tell them apart.
+  # Equal up to a step of rounding here and there: the show's picture drawn into a framebuffer
+  # object is not always bit for bit the pbuffer's.
+  frame() { # frame DIR OPTIONS...: the frame at 20 s
+    local dir="$1"; shift
+    "$cap" --no-audio --from 20 --to 20.01 "$@" "$OUT/$dir" 2>"$OUT/$dir.txt" || fail "capture $* failed: $(tail -c 300 "$OUT/$dir.txt")"
+    echo "$OUT/$dir/000000.png"
+  }
+  psnr() { compare -metric PSNR "$1" "$2" null: 2>&1 || true; }
+  one=$(frame one --width 160 --height 120)
+  for k in 2 3 4; do
+    big=$(frame "big$k" --width $((160 * k)) --height $((120 * k)))
+    convert "$big" -filter box -resize 160x120 "$OUT/average$k.png"
+    got=$(frame "k$k" --supersample "$k" --width 160 --height 120)
+    grep -q "rendered at $((160 * k)) x $((120 * k)) ($k x $k samples a pixel)" "$OUT/k$k.txt" ||
+      fail "--supersample $k: the summary does not give the size drawn at: $(tail -c 300 "$OUT/k$k.txt")"
+    p=$(psnr "$got" "$OUT/average$k.png"); p1=$(psnr "$one" "$OUT/average$k.png")
+    echo "--supersample $k: PSNR $p dB against ImageMagick's $k x $k average (one sample a pixel: $p1 dB)"
+    awk -v p="$p" 'BEGIN { exit !(p == "inf" || p + 0 >= 45) }' || fail "--supersample $k is not the $k x $k average (PSNR $p)"
+    awk -v p="$p1" 'BEGIN { exit !(p + 0 < 40) }' || fail "one sample a pixel is as close to the average as $k x $k (PSNR $p1)"
+  done
+  # K = 1 is the frame without the option, byte for byte.
+  cmp "$(frame k1 --supersample 1 --width 160 --height 120)" "$one" || fail "--supersample 1 differs from no option"
+  # A video through ffmpeg too; its size is the output's.
+  "$cap" --no-audio --supersample 2 --width 160 --height 120 --to 0.2 "$OUT/k2.mp4" 2>/dev/null || fail "--supersample 2 to a video failed"
+  size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0 "$OUT/k2.mp4")
+  [ "$size" = "160,120" ] || fail "--supersample 2 video is $size, want 160,120"
+  # Bad factors, and a picture larger than the GL draws into, are refused before anything is drawn.
+  for bad in 0 5 x 1.5; do
+    code=0; "$cap" --supersample "$bad" "$OUT/bad.mp4" 2>"$OUT/bad.txt" || code=$?
+    [ "$code" = 2 ] || fail "--supersample $bad exited $code, want 2"
+    grep -q -- "--supersample" "$OUT/bad.txt" || fail "--supersample $bad: no message naming the option: $(cat "$OUT/bad.txt")"
+  done
+  for bench in "" --bench; do
+    code=0; "$cap" $bench --supersample 4 --width 8192 --height 240 "$OUT/huge.mp4" 2>"$OUT/huge.txt" || code=$?
+    [ "$code" = 2 ] || fail "$bench --supersample 4 at 8192 wide exited $code, want 2"
+    grep -q "drawn at 32768 x 960, larger than this GL can draw into" "$OUT/huge.txt" || fail "$bench 8192 x 4: $(cat "$OUT/huge.txt")"
+    ! grep -q "frame" "$OUT/huge.txt" || fail "$bench 8192 x 4 drew frames before it was refused"
+    [ ! -e "$OUT/huge.mp4" ] || fail "$bench 8192 x 4 left a file"
+  done
+  echo "supersample: K x K averages as ImageMagick's; K = 1 unchanged; bad factors and sizes refused"
   ;;
 failing_output)
   # A full disk (a 256 KiB file system) for each kind of output: a clear error, exit 1, no hang.

@@ -3,6 +3,7 @@
 #include "capture/child.h"
 #include "capture/interrupt.h"
 #include "capture/progress.h"
+#include "capture/render_size.h"
 #include "capture/sound.h"
 #include "platform/headless/headless.h"
 #include "window/window.h"
@@ -40,10 +41,12 @@ bool onRenderOnlyFrame(int64_t frame, float t, void* user)
 {
     if (!headlessInitGl(16, 16))
         fatalError("Failed to Create OpenGL Rendering Context.");
+    if (!renderSizeFits(o))
+        _exit(2);
     RenderOnly r;
     r.options = &o;
     r.lastFrame = lastFrame;
-    r.progress = startProgress("render  ", lastFrame + 1);
+    r.progress = startProgress("render  ", lastFrame + 1, renderSizeText(o));
     if (o.audio)
         headlessSetAudioAvailable(true);
     const int code = renderShowOffscreen(show, onRenderOnlyFrame, &r);
@@ -59,8 +62,10 @@ bool onRenderOnlyFrame(int64_t frame, float t, void* user)
 
 } // namespace
 
-bool renderOnlyPass(const Options& o, int64_t lastFrame, const OffscreenOptions& show, PassFigures* figures)
+bool renderOnlyPass(const Options& o, int64_t lastFrame, const OffscreenOptions& show, PassFigures* figures,
+                    int* exitCode)
 {
+    *exitCode = 1;
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -85,6 +90,8 @@ bool renderOnlyPass(const Options& o, int64_t lastFrame, const OffscreenOptions&
     while (wait4(pid, &status, 0, &childUsage) < 0 && errno == EINTR) { }
     f.cpuSeconds = cpuSecondsOf(childUsage);
     passInterruptTo(0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        *exitCode = 2;
     if (got != sizeof f || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
     *figures = f;

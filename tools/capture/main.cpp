@@ -10,6 +10,7 @@
 #include "capture/options.h"
 #include "capture/output.h"
 #include "capture/progress.h"
+#include "capture/render_size.h"
 #include "capture/sound.h"
 #include "capture/summary.h"
 #include "capture/writer.h"
@@ -58,6 +59,7 @@ OffscreenOptions showOptions(const Options& o)
     show.height = o.height;
     show.fps = o.fps;
     show.sound = o.audio;
+    show.supersample = o.supersample;
     return show;
 }
 
@@ -117,7 +119,7 @@ int render(Capture* c)
     const Options& o = c->output.options;
     c->soundPending.reserve(soundBytesPerFrame(o));
     startWriter(&c->writer, &c->output, soundBytesPerFrame(o));
-    c->progress = startProgress(o.bench ? "capture " : "", c->lastFrame + 1);
+    c->progress = startProgress(o.bench ? "capture " : "", c->lastFrame + 1, renderSizeText(o));
     if (o.audio)
         headlessSetAudioAvailable(true);
     return renderShowOffscreen(showOptions(o), onFrame, c);
@@ -148,11 +150,14 @@ int main(int argc, char** argv)
     catchInterrupt();
 
     PassFigures renderOnly;
-    if (o.bench && !renderOnlyPass(o, c.lastFrame, showOptions(o), &renderOnly))
-        return interrupted() ? 130 : 1; // the pass said why
+    int passCode = 1;
+    if (o.bench && !renderOnlyPass(o, c.lastFrame, showOptions(o), &renderOnly, &passCode))
+        return interrupted() ? 130 : passCode; // the pass said why
     // Without GL nothing is started and no file is made: the show's own message says what is missing.
     if (!headlessInitGl(16, 16))
         fatalError("Failed to Create OpenGL Rendering Context.");
+    if (!renderSizeFits(o))
+        return 2;
     if (!openOutput(&c.output))
         return 1;
 

@@ -34,6 +34,9 @@ const char* const usage =
     "  --crf N         x264's quality, 0 to 51, lower is better and larger (default 12, which\n"
     "                  looks the same as the rendered picture)\n"
     "  --lossless      every pixel exactly as rendered, for editing: FFV1 in a .mkv OUTPUT\n"
+    "  --supersample K draw each frame at K times the width and height (K = 1 to 4, default 1)\n"
+    "                  and average each K x K block down to a pixel: smoother edges and fine\n"
+    "                  lines, for K x K the rendering time\n"
     "  --bench         first render the range without any output, then capture it, and print\n"
     "                  both speeds and their ratio\n"
     "  --help          this text\n"
@@ -95,10 +98,10 @@ bool readPreset(Words* w, Options* o)
     return false;
 }
 
-bool readSize(Words* w, const std::string& arg, int* out)
+bool readWhole(Words* w, const std::string& arg, double lo, double hi, int* out)
 {
     double v = 0;
-    if (!w->number(arg, 16, 8192, &v))
+    if (!w->number(arg, lo, hi, &v))
         return false;
     if (v != std::floor(v)) {
         std::fprintf(stderr, "qorvelint-capture: %s must be a whole number\n", arg.c_str());
@@ -107,6 +110,8 @@ bool readSize(Words* w, const std::string& arg, int* out)
     *out = static_cast<int>(v);
     return true;
 }
+
+bool readSize(Words* w, const std::string& arg, int* out) { return readWhole(w, arg, 16, 8192, out); }
 
 // The options that go together, and the output's kind from its name.
 bool checkCombination(Options* o)
@@ -176,6 +181,8 @@ bool parseArguments(int argc, char** argv, Options* o, int* exitCode)
             o->crfGiven = true;
         } else if (arg == "--lossless") {
             o->lossless = true;
+        } else if (arg == "--supersample") {
+            ok = readWhole(&w, arg, 1, 4, &o->supersample);
         } else if (arg == "--bench") {
             o->bench = true;
         } else if (!arg.empty() && arg[0] == '-') {

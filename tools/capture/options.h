@@ -23,6 +23,7 @@ struct Options {
     bool crfGiven = false;
     bool lossless = false;
     bool bench = false;
+    int supersample = 1; // each frame drawn at this many times the size each way, averaged down
     std::string output;
     // From the output's name:
     Sink sink = Sink::video;

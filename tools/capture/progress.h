@@ -4,9 +4,11 @@
 // holds a few readable lines instead of one line of hundreds of redrawn bars.
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 struct Progress {
     const char* what = ""; // before the figures: "render  ", "capture " or ""
+    std::string size;      // after them: the size rendered at and the samples a pixel
     int64_t total = 0;     // frames in the pass
     std::chrono::steady_clock::time_point started;
     bool terminal = false;
@@ -16,7 +18,7 @@ struct Progress {
 // Seconds between two plain lines.
 constexpr double progressLineSeconds = 5;
 
-Progress startProgress(const char* what, int64_t total);
+Progress startProgress(const char* what, int64_t total, std::string size);
 // Frame `frame` (from 0) at show time t is done; `last` ends the pass.
 void showProgress(Progress* p, int64_t frame, float t, bool last);
 // What goes before a message after the progress: a line break where the bar may be mid-line.

@@ -1,6 +1,7 @@
 #include "capture/summary.h"
 
 #include "capture/child.h"
+#include "capture/render_size.h"
 #include "capture/writer.h"
 
 #include <cstdio>
@@ -31,11 +32,13 @@ void printSummary(const Options& o, const CaptureFigures& c, const PassFigures* 
     const double rate = c.seconds > 0 ? double(c.rendered) / c.seconds : 0.0;
     std::fprintf(stderr,
                  "qorvelint-capture: %lld frames written to %s%s\n"
+                 "  %s;\n"
                  "  %.1f s (the last frame drawn after %.1f s), %.1f frames a second;\n"
                  "  CPU: %.1f s rendering and writing, %.1f s in ffmpeg\n"
                  "  read-back: %s\n",
-                 static_cast<long long>(c.written), o.output.c_str(), c.interrupted ? " (interrupted)" : "", c.seconds,
-                 c.renderedAfter, rate, cpu, c.ffmpegSeconds, readbackName(c.readback).c_str());
+                 static_cast<long long>(c.written), o.output.c_str(), c.interrupted ? " (interrupted)" : "",
+                 renderSizeText(o).c_str(), c.seconds, c.renderedAfter, rate, cpu, c.ffmpegSeconds,
+                 readbackName(c.readback).c_str());
     if (!renderOnly)
         return;
     const double renderRate = renderOnly->seconds > 0 ? double(renderOnly->frames) / renderOnly->seconds : 0.0;

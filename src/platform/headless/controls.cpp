@@ -6,6 +6,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,7 @@ HeadlessFrameFn frameCallback = nullptr;
 void* frameCallbackUser = nullptr;
 int forcedWidth = 0;
 int forcedHeight = 0;
+int supersample = 1;
 }
 
 void headlessWindowSize(int* width, int* height)
@@ -83,6 +85,10 @@ void headlessSetWindowSize(int width, int height)
     forcedWidth = width;
     forcedHeight = height;
 }
+
+void headlessSetSupersample(int k) { supersample = std::clamp(k, 1, 4); }
+
+int headlessSupersample() { return supersample; }
 
 uint32_t platformTicks() { return ticks.load(std::memory_order_acquire); }
 

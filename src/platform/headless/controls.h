@@ -6,5 +6,7 @@
 // The size the show's window opens at: the one asked for, unless headlessSetWindowSize forced
 // another.
 void headlessWindowSize(int* width, int* height);
+// The supersampling factor set by headlessSetSupersample (1 to 4).
+int headlessSupersample();
 // Called by headlessInitGl when a context is current: frames are counted from here.
 void headlessWindowOpened();

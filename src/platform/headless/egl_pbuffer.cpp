@@ -7,6 +7,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -15,6 +16,8 @@ EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
 int surfaceWidth = 0;
 int surfaceHeight = 0;
+int pictureScale = 1;   // the show's picture per pbuffer pixel, each way (supersample.cpp)
+int largestPbuffer = 0; // the config's largest pbuffer side
 
 // Why GL could not be had, in the words of the Debian package that brings what is missing,
 // and EGL's error code for it; both empty until a failure.
@@ -63,6 +66,7 @@ EGLDisplay openDisplay()
 bool headlessEglOpen(HeadlessGlApi api, int width, int height)
 {
     headlessEglClose();
+    pictureScale = 1;
     if (display == EGL_NO_DISPLAY)
         display = openDisplay();
     if (display == EGL_NO_DISPLAY)
@@ -111,6 +115,10 @@ bool headlessEglOpen(HeadlessGlApi api, int width, int height)
     }
     surfaceWidth = width;
     surfaceHeight = height;
+    EGLint maxWidth = 0, maxHeight = 0;
+    eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_WIDTH, &maxWidth);
+    eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_HEIGHT, &maxHeight);
+    largestPbuffer = std::min(maxWidth, maxHeight);
     return true;
 }
 
@@ -135,9 +143,20 @@ int platformLastError() { return *glFailure ? glFailureCode : errno; }
 
 const char* platformLastErrorText() { return glFailure; }
 
-// The pbuffer's size; it stays after the context is closed, as the last picture's size.
+// The size the show draws at: the pbuffer's, times the supersampling factor; it stays after the
+// context is closed, as the last picture's size.
 void platformPictureSize(int* width, int* height)
+{
+    *width = surfaceWidth * pictureScale;
+    *height = surfaceHeight * pictureScale;
+}
+
+void headlessEglSurfaceSize(int* width, int* height)
 {
     *width = surfaceWidth;
     *height = surfaceHeight;
 }
+
+void headlessEglSetPictureScale(int k) { pictureScale = k; }
+
+int headlessEglLargestPbuffer() { return largestPbuffer; }

@@ -14,3 +14,10 @@ bool headlessEglOpen(HeadlessGlApi api, int width, int height);
 bool headlessEglIsOpen();
 // Releases the context and the pbuffer; the display stays for the next open.
 void headlessEglClose();
+// The pbuffer's size: what is read back, whatever the show draws at.
+void headlessEglSurfaceSize(int* width, int* height);
+// platformPictureSize reports the pbuffer's size times k: the show draws into a picture that
+// much larger (supersample.cpp); 1 from each open.
+void headlessEglSetPictureScale(int k);
+// The largest pbuffer side the open context's config allows.
+int headlessEglLargestPbuffer();

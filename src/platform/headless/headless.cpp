@@ -8,6 +8,7 @@
 #include "platform/headless/controls.h"
 #include "platform/headless/egl_pbuffer.h"
 #include "platform/headless/readback.h"
+#include "platform/headless/supersample.h"
 #include "platform/platform.h"
 
 #include <GL/gl.h>
@@ -19,6 +20,7 @@ void closeGl()
 {
     // The frames still in pixel buffers go out before the buffers do.
     headlessFinishReadback();
+    headlessSupersampleClose();
     headlessEglClose();
 }
 }
@@ -28,21 +30,27 @@ bool headlessInitGl(int width, int height)
     closeGl();
     if (!headlessEglOpen(HeadlessGlApi::desktop, width, height))
         return false;
+    if (!headlessSupersampleOpen(width, height)) {
+        headlessEglClose();
+        return false;
+    }
     headlessWindowOpened();
     return true;
 }
 
 std::vector<uint8_t> headlessReadPixels(int* width, int* height)
 {
-    platformPictureSize(width, height);
+    headlessEglSurfaceSize(width, height);
     const int w = *width;
     const int h = *height;
     std::vector<uint8_t> rows(size_t(w) * h * 4);
     if (!headlessEglIsOpen())
         return rows;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    headlessSupersampleResolve();
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    headlessSupersampleDone();
     // GL's rows run bottom-up; pictures are stored top row first.
     std::vector<uint8_t> out(rows.size());
     const size_t stride = size_t(w) * 4;

@@ -30,6 +30,9 @@ using HeadlessFrameFn = bool (*)(uint64_t frame, void* user);
 void headlessSetFrameCallback(HeadlessFrameFn fn, void* user);
 // The show's window opens at this size whatever the settings word says (0 x 0: as asked).
 void headlessSetWindowSize(int width, int height);
+// The desktop GL half draws the show at k times the window's size each way and averages it down
+// before each read (supersample.h); 1 to 4, default 1. The ES half draws at 1 whatever is set.
+void headlessSetSupersample(int k);
 
 // ---- GL (either GL half) -----------------------------------------------------------
 // Opens the off-screen context without going through the show's window code.

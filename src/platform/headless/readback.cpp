@@ -3,6 +3,7 @@
 // Depends on: libEGL (entry points), libGL.
 #include "platform/headless/readback.h"
 #include "platform/headless/egl_pbuffer.h"
+#include "platform/headless/supersample.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
@@ -150,7 +151,7 @@ HeadlessReadback headlessStartReadback(int buffers, HeadlessPixelsFn fn, void* u
     Readback& r = readback;
     r.fn = fn;
     r.user = user;
-    platformPictureSize(&r.width, &r.height);
+    headlessEglSurfaceSize(&r.width, &r.height);
     const size_t count = size_t(std::clamp(buffers, 2, 8));
     const size_t bytes = size_t(r.width) * size_t(r.height) * 4;
     r.state.assign(count, BufferState::free);
@@ -192,14 +193,18 @@ bool headlessQueueReadback()
         takeBackReturned(true);
     const int b = static_cast<int>(freeBuffer() - r.state.begin());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // A supersampled picture is averaged onto the pbuffer first: the read stays its size.
+    headlessSupersampleResolve();
     glReadBuffer(GL_BACK);
     if (!r.pixelBuffers) {
         glReadPixels(0, 0, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, r.plain[size_t(b)].data());
+        headlessSupersampleDone();
         return handOver(b);
     }
     r.gl.bind(GL_PIXEL_PACK_BUFFER, r.names[size_t(b)]);
     glReadPixels(0, 0, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     r.gl.bind(GL_PIXEL_PACK_BUFFER, 0);
+    headlessSupersampleDone();
     r.state[size_t(b)] = BufferState::copying;
     r.copying.push_back(b);
     return true;
