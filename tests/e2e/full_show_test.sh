@@ -20,7 +20,7 @@ start_x 1024x768x24
 raw="$OUT/full-show-audio.raw"
 rm -f "$raw" "$OUT"/full-show-*.png
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw"
-min_psnr=18 margin=5
+min_psnr=16 margin=5
 bytes_per_second=$((44100 * 4))
 
 now() { date +%s.%N; }
@@ -59,9 +59,11 @@ shot() {
   ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -framerate 15 -video_size 320x240 -i "$DISPLAY+$wx,$wy" -t 1.2 \
     "$OUT/full-show-$t-%02d.png" || true
 }
-# Inside the mirror floor, the crystal trio, the cube lattice, the tunnel with the sphere, the
-# tentacle ball with the falling text, the mirror and crystals again, and the end scene.
-moments=(020 035 065 082 095 120 126)
+# Inside the mirror floor, the twisting column under the title, the cube lattice, the tunnel
+# with the sphere, the tentacle ball with the falling text, the mirror and crystals, and the end
+# scene. The crystal trio at 35 s is left out: the crystals come back at 120 s, and at this
+# coarseness its golden frame is within 19 dB of that one's, too near to tell them apart.
+moments=(020 042.5 065 082 095 120 126)
 for m in "${moments[@]}"; do
   shot "$m"
 done
@@ -92,8 +94,9 @@ echo "sound: $played bytes ($((played / bytes_per_second)) s) from the first sou
 # (a moving edge a few pixels off, trails of fewer frames) averages out, what a scene draws
 # does not. The best frame of each recording must reach a PSNR of $min_psnr dB against its
 # moment's golden frame, and be nearer to it by $margin dB than to black or to the golden frame
-# of any other moment. (Measured on a loaded machine: 23 to 48 dB against its own, at most
-# 20 dB against another.)
+# of any other moment. (Measured here, ten runs: 19.6 to 56 dB against its own, at most
+# 18.3 dB against another; the mirror floor at 20 s and the column at 42.5 s, both quick to
+# move, are the lowest.)
 small() { convert "$1" -alpha off -resize '16x12!' "$2"; }
 psnr() { local p; p=$(compare -metric PSNR "$1" "$2" null: 2>&1 || true); [ "$p" = inf ] && p=99; echo "$p"; }
 convert -size 16x12 xc:black "$OUT/full-show-small-black.png"
