@@ -94,7 +94,7 @@ echo "sound: $played bytes ($((played / bytes_per_second)) s) from the first sou
 # (a moving edge a few pixels off, trails of fewer frames) averages out, what a scene draws
 # does not. The best frame of each recording must reach a PSNR of $min_psnr dB against its
 # moment's golden frame, and be nearer to it by $margin dB than to black or to the golden frame
-# of any other moment. (Measured here, ten runs: 19.6 to 56 dB against its own, at most
+# of any other moment. (Measured here, five runs: 19.6 to 56 dB against its own, at most
 # 18.3 dB against another; the mirror floor at 20 s and the column at 42.5 s, both quick to
 # move, are the lowest.)
 small() { convert "$1" -alpha off -resize '16x12!' "$2"; }
