@@ -160,3 +160,14 @@ void headlessEglSurfaceSize(int* width, int* height)
 void headlessEglSetPictureScale(int k) { pictureScale = k; }
 
 int headlessEglLargestPbuffer() { return largestPbuffer; }
+
+std::vector<uint8_t> headlessPictureFromRows(const std::vector<uint8_t>& rows, int width, int height)
+{
+    std::vector<uint8_t> out(rows.size());
+    const size_t stride = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.data() + (height - 1 - y) * stride, stride, out.data() + y * stride);
+    for (size_t i = 3; i < out.size(); i += 4)
+        out[i] = 255;
+    return out;
+}

@@ -4,6 +4,9 @@
 // RGBA with a 16-bit depth buffer, its context current. It keeps what platformLastError,
 // platformLastErrorText and platformPictureSize report, which it defines.
 
+#include <cstdint>
+#include <vector>
+
 enum class HeadlessGlApi { desktop, es2 };
 
 // Closes what was open, then opens a width x height pbuffer with a context of the API asked for
@@ -21,3 +24,7 @@ void headlessEglSurfaceSize(int* width, int* height);
 void headlessEglSetPictureScale(int k);
 // The largest pbuffer side the open context's config allows.
 int headlessEglLargestPbuffer();
+// Rows as glReadPixels gives them (RGBA, bottom row first, no padding) turned into a picture
+// as the tests and the capture store them: top row first, opaque (the alpha channel carries
+// nothing the viewer sees).
+std::vector<uint8_t> headlessPictureFromRows(const std::vector<uint8_t>& rows, int width, int height);

@@ -13,7 +13,8 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
+#include <cstddef>
+
 
 namespace {
 void closeGl()
@@ -43,7 +44,7 @@ std::vector<uint8_t> headlessReadPixels(int* width, int* height)
     headlessEglSurfaceSize(width, height);
     const int w = *width;
     const int h = *height;
-    std::vector<uint8_t> rows(size_t(w) * h * 4);
+    std::vector<uint8_t> rows(std::size_t(w) * h * 4);
     if (!headlessEglIsOpen())
         return rows;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -51,15 +52,7 @@ std::vector<uint8_t> headlessReadPixels(int* width, int* height)
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     headlessSupersampleDone();
-    // GL's rows run bottom-up; pictures are stored top row first.
-    std::vector<uint8_t> out(rows.size());
-    const size_t stride = size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(rows.data() + (h - 1 - y) * stride, stride, out.data() + y * stride);
-    // The alpha channel carries nothing the viewer sees.
-    for (size_t i = 3; i < out.size(); i += 4)
-        out[i] = 255;
-    return out;
+    return headlessPictureFromRows(rows, w, h);
 }
 
 PlatformWindowResult platformOpenWindow(bool, int width, int height)

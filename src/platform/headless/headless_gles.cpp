@@ -11,7 +11,8 @@
 
 #include <GLES2/gl2.h>
 
-#include <algorithm>
+#include <cstddef>
+
 
 namespace {
 void closeGl()
@@ -40,19 +41,13 @@ std::vector<uint8_t> headlessReadPixels(int* width, int* height)
     platformPictureSize(width, height);
     const int w = *width;
     const int h = *height;
-    std::vector<uint8_t> rows(size_t(w) * h * 4);
+    std::vector<uint8_t> rows(std::size_t(w) * h * 4);
     if (!headlessEglIsOpen())
         return rows;
     gl11Finish(); // draws what gl11 still holds back
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    std::vector<uint8_t> out(rows.size());
-    const size_t stride = size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(rows.data() + (h - 1 - y) * stride, stride, out.data() + y * stride);
-    for (size_t i = 3; i < out.size(); i += 4)
-        out[i] = 255;
-    return out;
+    return headlessPictureFromRows(rows, w, h);
 }
 
 PlatformWindowResult platformOpenWindow(bool, int width, int height)
