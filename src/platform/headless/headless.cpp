@@ -15,7 +15,6 @@
 
 #include <cstddef>
 
-
 namespace {
 void closeGl()
 {

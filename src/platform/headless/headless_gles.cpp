@@ -13,7 +13,6 @@
 
 #include <cstddef>
 
-
 namespace {
 void closeGl()
 {
