@@ -80,3 +80,16 @@ double levelAgreement(const std::vector<double>& a, const std::vector<double>& b
         return 1.0;
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
+
+double curveDistance(const std::vector<double>& ours, const std::vector<double>& reference)
+{
+    const size_t n = std::min(ours.size(), reference.size());
+    double off = 0, total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        off += std::fabs(ours[i] - reference[i]);
+        total += std::fabs(reference[i]);
+    }
+    if (total == 0)
+        return off == 0 ? 0.0 : 1.0;
+    return off / total;
+}

@@ -19,3 +19,9 @@ std::vector<double> crossingRates(const std::vector<int16_t>& pcm, int windowFra
 // Pearson correlation of two level curves over the windows both have: 1 for the same shape
 // (and for two flat curves), 0 when only one is flat.
 double levelAgreement(const std::vector<double>& a, const std::vector<double>& b);
+
+// How far one curve lies from a reference, whatever their shapes: the sum of the windows'
+// absolute differences over the reference's sum. 0 for the same curve, 1 for silence against
+// a sounding reference. Where a curve is flat (a held tone, a file that cancels to silence)
+// its correlation says little, but a wrong loudness or pitch still shows here.
+double curveDistance(const std::vector<double>& ours, const std::vector<double>& reference);
