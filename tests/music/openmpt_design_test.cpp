@@ -214,7 +214,9 @@ TEST(SharedXmFiles, OpenmptFilesSoundRightByTheirOwnDesign)
          "not traced; against openmpt123: right louder 0.50, pitch off 0.53"},
         {"openmpt_3xxins.xm", sidesAlike, -1, -1, ""},
         {"openmpt_ArpSlide_old.xm", sidesAlike, -1, -1, ""},
-        {"openmpt_Arpeggio.xm", sidesAlike, 0.001, 0.779, "not traced; against openmpt123: right pitch off 0.78"},
+        {"openmpt_Arpeggio.xm", sidesAlike, 0.001, 0.779,
+         "0xy by tick mod 3 on every tick, at speeds 17 to 19 and in the ticks EE1 adds too; against openmpt123: right "
+         "pitch off 0.78"},
         {"openmpt_ArpeggioClamp.xm", sidesAlike, 0.006, 1.000, "not traced; against openmpt123: right pitch off 1.00"},
         {"openmpt_ArpeggioClamp_old.xm", sidesAlike, 0.002, 0.963,
          "not traced; against openmpt123: right pitch off 0.96"},
