@@ -205,13 +205,18 @@ supersample)
     [ "$code" = 2 ] || fail "--supersample $bad exited $code, want 2"
     grep -q -- "--supersample" "$OUT/bad.txt" || fail "--supersample $bad: no message naming the option: $(cat "$OUT/bad.txt")"
   done
-  for bench in "" --bench; do
-    code=0; "$cap" $bench --supersample 4 --width 8192 --height 240 "$OUT/huge.mp4" 2>"$OUT/huge.txt" || code=$?
-    [ "$code" = 2 ] || fail "$bench --supersample 4 at 8192 wide exited $code, want 2"
-    grep -q "drawn at 32768 x 960, larger than this GL can draw into" "$OUT/huge.txt" || fail "$bench 8192 x 4: $(cat "$OUT/huge.txt")"
-    ! grep -q "frame" "$OUT/huge.txt" || fail "$bench 8192 x 4 drew frames before it was refused"
-    [ ! -e "$OUT/huge.mp4" ] || fail "$bench 8192 x 4 left a file"
+  # Nothing is left behind: no video, and no directory made for the frames (nor its parent).
+  mkdir "$OUT/kept"
+  for out in huge.mp4 huge/frames kept/frames/; do
+    for bench in "" --bench; do
+      code=0; "$cap" $bench --supersample 4 --width 8192 --height 240 "$OUT/$out" 2>"$OUT/huge.txt" || code=$?
+      [ "$code" = 2 ] || fail "$bench --supersample 4 at 8192 wide exited $code, want 2"
+      grep -q "drawn at 32768 x 960, larger than this GL can draw into" "$OUT/huge.txt" || fail "$bench 8192 x 4: $(cat "$OUT/huge.txt")"
+      ! grep -q "frame" "$OUT/huge.txt" || fail "$bench 8192 x 4 drew frames before it was refused"
+      [ ! -e "$OUT/$out" ] && [ ! -e "$OUT/huge" ] || fail "$bench 8192 x 4 to $out left $(cd "$OUT" && ls -d huge* kept/*)"
+    done
   done
+  [ -d "$OUT/kept" ] || fail "a refused run removed a directory it did not make"
   echo "supersample: K x K averages as ImageMagick's; K = 1 unchanged; bad factors and sizes refused"
   ;;
 browser_colour)
