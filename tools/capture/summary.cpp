@@ -74,4 +74,6 @@ void printSummary(const Options& o, const CaptureFigures& c, const PassFigures* 
                  filter, filterCpu, o.supersample, o.supersample, read, readCpu,
                  100.0 * (filter + read) / (r.seconds * perFrame),
                  100.0 * (filterCpu + readCpu) / (r.cpuSeconds * perFrame));
+    std::fprintf(stderr, "  the renderer waited for the writer %.2f ms a frame\n",
+                 1000.0 * t.waitSeconds / double(t.frames));
 }

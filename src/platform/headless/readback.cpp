@@ -198,8 +198,13 @@ bool headlessQueueReadback()
     // All out with the receiver: wait for one to come back. This is where a slow output holds
     // the renderer up.
     auto freeBuffer = [&r] { return std::find(r.state.begin(), r.state.end(), BufferState::free); };
-    while (freeBuffer() == r.state.end())
-        takeBackReturned(true);
+    if (freeBuffer() == r.state.end()) {
+        const auto waitFrom = std::chrono::steady_clock::now();
+        while (freeBuffer() == r.state.end())
+            takeBackReturned(true);
+        if (timing)
+            times.waitSeconds += secondsBetween(waitFrom, std::chrono::steady_clock::now());
+    }
     const int b = static_cast<int>(freeBuffer() - r.state.begin());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     using Clock = std::chrono::steady_clock;
