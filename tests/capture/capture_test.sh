@@ -138,6 +138,9 @@ errors_and_interrupt)
   grep -q "^ERROR: error [0-9]* (lasterror)$" "$OUT/out.txt" && grep -qx "Failed to Create OpenGL Rendering Context." "$OUT/out.txt" ||
     fail "no GL: want the context failure's message: $(cat "$OUT/out.txt")"
   expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --bench "$OUT/nogl.mp4"
+  # A directory of frames is made before GL is tried: it goes again with the refusal.
+  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" "$OUT/nogl-frames"
+  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --bench "$OUT/nogl-frames"
   left=$(find "$OUT" -mindepth 1 -maxdepth 1 -name '*nogl*' -printf '%f\n')
   [ -z "$left" ] || fail "a capture without GL left files: $left"
   # Ctrl-C leaves a playable file of what was rendered, whether the signal reaches the capture
