@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # qorvelint-capture end to end.
-# Usage: capture_test.sh full_capture|range_capture|exact_frames|encoder_options|errors_and_interrupt|failing_output|supersample
+# Usage: capture_test.sh full_capture|range_capture|exact_frames|encoder_options|errors_and_interrupt|failing_output|supersample|browser_colour
 set -euo pipefail
 BIN="${QV_BIN_DIR:?}"
 SRC="${QV_SOURCE_DIR:?}"
@@ -138,6 +138,9 @@ errors_and_interrupt)
   grep -q "^ERROR: error [0-9]* (lasterror)$" "$OUT/out.txt" && grep -qx "Failed to Create OpenGL Rendering Context." "$OUT/out.txt" ||
     fail "no GL: want the context failure's message: $(cat "$OUT/out.txt")"
   expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --bench "$OUT/nogl.mp4"
+  # A directory of frames is made before GL is tried: it goes again with the refusal.
+  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" "$OUT/nogl-frames"
+  expect 1 "install the Debian package libgl1-mesa-dri" -- env LIBGL_DRIVERS_PATH="$OUT/empty" "$cap" --bench "$OUT/nogl-frames"
   left=$(find "$OUT" -mindepth 1 -maxdepth 1 -name '*nogl*' -printf '%f\n')
   [ -z "$left" ] || fail "a capture without GL left files: $left"
   # Ctrl-C leaves a playable file of what was rendered, whether the signal reaches the capture
@@ -205,14 +208,38 @@ supersample)
     [ "$code" = 2 ] || fail "--supersample $bad exited $code, want 2"
     grep -q -- "--supersample" "$OUT/bad.txt" || fail "--supersample $bad: no message naming the option: $(cat "$OUT/bad.txt")"
   done
-  for bench in "" --bench; do
-    code=0; "$cap" $bench --supersample 4 --width 8192 --height 240 "$OUT/huge.mp4" 2>"$OUT/huge.txt" || code=$?
-    [ "$code" = 2 ] || fail "$bench --supersample 4 at 8192 wide exited $code, want 2"
-    grep -q "drawn at 32768 x 960, larger than this GL can draw into" "$OUT/huge.txt" || fail "$bench 8192 x 4: $(cat "$OUT/huge.txt")"
-    ! grep -q "frame" "$OUT/huge.txt" || fail "$bench 8192 x 4 drew frames before it was refused"
-    [ ! -e "$OUT/huge.mp4" ] || fail "$bench 8192 x 4 left a file"
+  # Nothing is left behind: no video, and no directory made for the frames (nor its parent).
+  mkdir "$OUT/kept"
+  for out in huge.mp4 huge/frames kept/frames/; do
+    for bench in "" --bench; do
+      code=0; "$cap" $bench --supersample 4 --width 8192 --height 240 "$OUT/$out" 2>"$OUT/huge.txt" || code=$?
+      [ "$code" = 2 ] || fail "$bench --supersample 4 at 8192 wide exited $code, want 2"
+      grep -q "drawn at 32768 x 960, larger than this GL can draw into" "$OUT/huge.txt" || fail "$bench 8192 x 4: $(cat "$OUT/huge.txt")"
+      ! grep -q "frame" "$OUT/huge.txt" || fail "$bench 8192 x 4 drew frames before it was refused"
+      [ ! -e "$OUT/$out" ] && [ ! -e "$OUT/huge" ] || fail "$bench 8192 x 4 to $out left $(cd "$OUT" && ls -d huge* kept/*)"
+    done
   done
+  [ -d "$OUT/kept" ] || fail "a refused run removed a directory it did not make"
   echo "supersample: K x K averages as ImageMagick's; K = 1 unchanged; bad factors and sizes refused"
+  ;;
+browser_colour)
+  # The default MP4 as Chromium's <video> shows it, against the PNG frames of the same moments:
+  # the loading bar's dark red on black at 0 s, at the default 1280 x 720, where a player left to
+  # guess takes the BT.709 matrix and not the BT.601 one the capture converts with.
+  command -v node >/dev/null || { echo "SKIP: no node to drive Chromium (scripts/test installs it)"; exit 0; }
+  command -v chromium >/dev/null || { echo "SKIP: no chromium (scripts/test installs Debian's)"; exit 0; }
+  "$cap" --no-audio --to 0.1 "$OUT/show.mp4" 2>"$OUT/video.txt" || fail "capture to MP4 failed: $(tail -c 300 "$OUT/video.txt")"
+  "$cap" --no-audio --to 0.1 "$OUT/frames" 2>"$OUT/frames.txt" || fail "capture to PNG failed: $(tail -c 300 "$OUT/frames.txt")"
+  tags=$(ffprobe -v error -select_streams v -show_entries stream=color_space,color_range,color_primaries,color_transfer \
+         -of default=noprint_wrappers=1 "$OUT/show.mp4")
+  echo "$tags"
+  for t in color_space=smpte170m color_range=tv color_primaries=bt709 color_transfer=iec61966-2-1; do
+    echo "$tags" | grep -qx "$t" || fail "the MP4 is not tagged $t"
+  done
+  code=0; node "$SRC/tests/capture/browser_colour.js" "$OUT/show.mp4" "$OUT/frames" 60 0 || code=$?
+  [ "$code" != 3 ] || { echo "SKIP: chromium is not there"; exit 0; }
+  [ "$code" = 0 ] || fail "Chromium shows the MP4's colours off from the rendered frames"
+  echo "browser_colour: Chromium shows the rendered colours within 2 levels"
   ;;
 failing_output)
   # A full disk (a 256 KiB file system) for each kind of output: a clear error, exit 1, no hang.

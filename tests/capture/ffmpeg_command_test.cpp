@@ -77,6 +77,10 @@ const Case cases[] = {
                  "smpte170m",
                  "-color_range",
                  "tv",
+                 "-color_primaries",
+                 "bt709",
+                 "-color_trc",
+                 "iec61966-2-1",
                  "-threads",
                  "1",
                  "show.mp4.picture.mkv"}),
@@ -86,10 +90,31 @@ const Case cases[] = {
       "show.mp4.sound.m4a", "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags", "+faststart", "show.mp4"}},
     {"mkv: H.264, FLAC, no MP4 flags; a slower preset gets x264's own threads",
      {"--fps", "29.97", "--preset", "slow", "--crf", "18.5", "out/show.mkv"},
-     with(head,
-          {"-f",    "rawvideo", "-pix_fmt",    "yuv420p",   "-s",           "1280x720", "-r",
-           "29.97", "-i",       "-",           "-c:v",      "libx264",      "-preset",  "slow",
-           "-crf",  "18.5",     "-colorspace", "smpte170m", "-color_range", "tv",       "out/show.mkv.picture.mkv"}),
+     with(head, {"-f",
+                 "rawvideo",
+                 "-pix_fmt",
+                 "yuv420p",
+                 "-s",
+                 "1280x720",
+                 "-r",
+                 "29.97",
+                 "-i",
+                 "-",
+                 "-c:v",
+                 "libx264",
+                 "-preset",
+                 "slow",
+                 "-crf",
+                 "18.5",
+                 "-colorspace",
+                 "smpte170m",
+                 "-color_range",
+                 "tv",
+                 "-color_primaries",
+                 "bt709",
+                 "-color_trc",
+                 "iec61966-2-1",
+                 "out/show.mkv.picture.mkv"}),
      with(head, {"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "-", "-c:a", "flac", "out/show.mkv.sound.mka"}),
      {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", "out/show.mkv.picture.mkv", "-i",
       "out/show.mkv.sound.mka", "-map", "0:v", "-map", "1:a", "-c", "copy", "out/show.mkv"}},
@@ -102,10 +127,35 @@ const Case cases[] = {
       "edit.mkv.sound.mka", "-map", "0:v", "-map", "1:a", "-c", "copy", "edit.mkv"}},
     {"--no-audio mp4: the picture straight into the output, made for streaming",
      {"--no-audio", "--width", "160", "--height", "120", "quiet.mp4"},
-     with(head, {"-f",   "rawvideo",  "-pix_fmt",    "yuv420p",   "-s",           "160x120", "-r",
-                 "60",   "-i",        "-",           "-c:v",      "libx264",      "-preset", "ultrafast",
-                 "-crf", "12",        "-colorspace", "smpte170m", "-color_range", "tv",      "-threads",
-                 "1",    "-movflags", "+faststart",  "quiet.mp4"}),
+     with(head, {"-f",
+                 "rawvideo",
+                 "-pix_fmt",
+                 "yuv420p",
+                 "-s",
+                 "160x120",
+                 "-r",
+                 "60",
+                 "-i",
+                 "-",
+                 "-c:v",
+                 "libx264",
+                 "-preset",
+                 "ultrafast",
+                 "-crf",
+                 "12",
+                 "-colorspace",
+                 "smpte170m",
+                 "-color_range",
+                 "tv",
+                 "-color_primaries",
+                 "bt709",
+                 "-color_trc",
+                 "iec61966-2-1",
+                 "-threads",
+                 "1",
+                 "-movflags",
+                 "+faststart",
+                 "quiet.mp4"}),
      {},
      {}},
     {"--no-audio --lossless mkv: FFV1 straight into the output",
@@ -166,19 +216,23 @@ TEST(CaptureFfmpegCommand, FfmpegMakesWhatTheCommandsName)
         const char* sound;   // and of the sound stream, or ""
     } runs[] = {
         {{"--width", "64", "--height", "48", "--fps", "30", d + "/a.mp4"},
-         "codec_name=h264\nwidth=64\nheight=48\npix_fmt=yuv420p\ncolor_range=tv\ncolor_space=smpte170m\n"
+         "codec_name=h264\nwidth=64\nheight=48\npix_fmt=yuv420p\ncolor_range=tv\ncolor_space=smpte170m\ncolor_transfer="
+         "iec61966-2-1\ncolor_primaries=bt709\n"
          "r_frame_rate=30/1\n",
          "codec_name=aac\nsample_rate=44100\nchannels=2\n"},
         {{"--width", "64", "--height", "48", d + "/b.mkv"},
-         "codec_name=h264\nwidth=64\nheight=48\npix_fmt=yuv420p\ncolor_range=tv\ncolor_space=smpte170m\n"
+         "codec_name=h264\nwidth=64\nheight=48\npix_fmt=yuv420p\ncolor_range=tv\ncolor_space=smpte170m\ncolor_transfer="
+         "iec61966-2-1\ncolor_primaries=bt709\n"
          "r_frame_rate=60/1\n",
          "codec_name=flac\nsample_rate=44100\nchannels=2\n"},
         {{"--lossless", "--width", "64", "--height", "48", d + "/c.mkv"},
-         "codec_name=ffv1\nwidth=64\nheight=48\npix_fmt=bgr0\ncolor_range=unknown\ncolor_space=unknown\n"
+         "codec_name=ffv1\nwidth=64\nheight=48\npix_fmt=bgr0\ncolor_range=unknown\ncolor_space=unknown\ncolor_transfer="
+         "unknown\ncolor_primaries=unknown\n"
          "r_frame_rate=60/1\n",
          "codec_name=flac\nsample_rate=44100\nchannels=2\n"},
         {{"--no-audio", "--width", "64", "--height", "48", "--fps", "25", d + "/d.mp4"},
-         "codec_name=h264\nwidth=64\nheight=48\npix_fmt=yuv420p\ncolor_range=tv\ncolor_space=smpte170m\n"
+         "codec_name=h264\nwidth=64\nheight=48\npix_fmt=yuv420p\ncolor_range=tv\ncolor_space=smpte170m\ncolor_transfer="
+         "iec61966-2-1\ncolor_primaries=bt709\n"
          "r_frame_rate=25/1\n",
          ""},
     };
@@ -191,9 +245,11 @@ TEST(CaptureFfmpegCommand, FfmpegMakesWhatTheCommandsName)
             ASSERT_EQ(run(ffmpegCommand(o, FfmpegRun::sound), 44100 * 4), "");
             ASSERT_EQ(run(ffmpegCommand(o, FfmpegRun::join), 0), "");
         }
-        EXPECT_EQ(probe(o.output + " -select_streams v",
-                        "codec_name,width,height,pix_fmt,color_range,color_space,r_frame_rate"),
-                  r.picture);
+        EXPECT_EQ(
+            probe(
+                o.output + " -select_streams v",
+                "codec_name,width,height,pix_fmt,color_range,color_space,color_transfer,color_primaries,r_frame_rate"),
+            r.picture);
         EXPECT_EQ(probe(o.output + " -select_streams a", "codec_name,sample_rate,channels"), r.sound);
         for (const char* side : {".picture.mkv", ".sound.m4a", ".sound.mka"})
             std::remove((o.output + side).c_str());

@@ -33,8 +33,10 @@ std::vector<std::string> pictureCommand(const Options& o)
     if (o.lossless)
         args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4"});
     else
+        // The tags say what yuv.cpp did (BT.601 matrix, limited range) and what GL drew: sRGB,
+        // whose primaries are BT.709's. Without the matrix a player guesses BT.709 for HD sizes.
         args.insert(args.end(), {"-c:v", "libx264", "-preset", o.preset, "-crf", crf, "-colorspace", "smpte170m",
-                                 "-color_range", "tv"});
+                                 "-color_range", "tv", "-color_primaries", "bt709", "-color_trc", "iec61966-2-1"});
     // ultrafast keeps up with the renderer on one thread, where x264's frame threads would only
     // cost more; slower presets get the threads x264 wants.
     if (!o.lossless && o.preset == "ultrafast")

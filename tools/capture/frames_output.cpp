@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -21,16 +22,37 @@ bool writePngFile(const std::string& path, const uint8_t* rgba, int width, int h
     return png_image_write_to_file(&img, path.c_str(), 0, rgba, 0, nullptr) != 0;
 }
 
+// The directories makeFramesDirectory made, deepest first.
+std::vector<fs::path> madeDirectories;
+
 } // namespace
 
 bool makeFramesDirectory(const Options& o)
 {
     std::error_code ec;
+    madeDirectories.clear();
+    for (fs::path p = fs::absolute(o.output, ec).lexically_normal(); !ec && !p.empty() && !fs::exists(p, ec);
+         p = p.parent_path()) {
+        if (p.filename().empty()) // a trailing slash: the same directory
+            continue;
+        madeDirectories.push_back(p);
+    }
+    ec.clear();
     fs::create_directories(o.output, ec);
     if (!ec && fs::is_directory(o.output))
         return true;
+    removeMadeDirectories();
     std::fprintf(stderr, "qorvelint-capture: cannot make the directory %s\n", o.output.c_str());
     return false;
+}
+
+void removeMadeDirectories()
+{
+    std::error_code ec;
+    for (const fs::path& p : madeDirectories)
+        if (!fs::remove(p, ec)) // not empty, or gone
+            break;
+    madeDirectories.clear();
 }
 
 bool openFrames(const Options& o, FramesOutput* f)

@@ -14,6 +14,9 @@ struct FramesOutput {
 
 // Makes the directory; says why when it cannot.
 bool makeFramesDirectory(const Options& options);
+// Removes the directories makeFramesDirectory made, those still empty: for a run refused
+// before it wrote anything, which leaves nothing behind.
+void removeMadeDirectories();
 // Starts audio.wav when there is sound; says why when it cannot.
 bool openFrames(const Options& options, FramesOutput* frames);
 // RGBA, top row first, opaque, made from GL's copy (`top` the top row, `stride` the step to the

@@ -39,6 +39,7 @@ struct Capture {
     Sound sound;
     std::vector<uint8_t> soundPending; // sound kept since the last frame handed over
     Writer writer;
+    RangeClock range; // with --bench
 };
 
 // Frame k shows time k / fps; the frames written are those whose time lies in [from, to). The
@@ -108,6 +109,10 @@ bool onFrame(int64_t frame, float t, void* user)
         if (!headlessQueueReadback() || (last && !headlessFinishReadback()))
             return stop(c, "the frames could not be read back");
     }
+    if (o.bench && frame + 1 == c->firstFrame)
+        startRangeClock(&c->range);
+    if (o.bench && last)
+        stopRangeClock(&c->range, frame + 1 - c->firstFrame);
     showProgress(&c->progress, frame, t, last);
     return !last;
 }
@@ -122,6 +127,8 @@ int render(Capture* c)
     c->progress = startProgress(o.bench ? "capture " : "", c->lastFrame + 1, renderSizeText(o));
     if (o.audio)
         headlessSetAudioAvailable(true);
+    headlessTimeReadback(o.bench);
+    startRangeClock(&c->range);
     return renderShowOffscreen(showOptions(o), onFrame, c);
 }
 
@@ -149,15 +156,23 @@ int main(int argc, char** argv)
     chooseFrames(&c);
     catchInterrupt();
 
-    PassFigures renderOnly;
+    PassFigures renderOnly, renderOnlyRange;
     int passCode = 1;
-    if (o.bench && !renderOnlyPass(o, c.lastFrame, showOptions(o), &renderOnly, &passCode))
+    // Until the output is open a stop leaves nothing behind, not even the directory made for it.
+    if (o.bench &&
+        !renderOnlyPass(o, c.firstFrame, c.lastFrame, showOptions(o), &renderOnly, &renderOnlyRange, &passCode)) {
+        discardPreparedOutput(o);
         return interrupted() ? 130 : passCode; // the pass said why
+    }
     // Without GL nothing is started and no file is made: the show's own message says what is missing.
-    if (!headlessInitGl(16, 16))
+    if (!headlessInitGl(16, 16)) {
+        discardPreparedOutput(o);
         fatalError("Failed to Create OpenGL Rendering Context.");
-    if (!renderSizeFits(o))
+    }
+    if (!renderSizeFits(o)) {
+        discardPreparedOutput(o);
         return 2;
+    }
     if (!openOutput(&c.output))
         return 1;
 
@@ -174,7 +189,9 @@ int main(int argc, char** argv)
     figures.seconds = secondsSince(c.progress.started);
     figures.ffmpegSeconds = ffmpegSeconds(c.output);
     figures.readback = c.readback;
+    figures.readbackTimes = headlessReadbackTimes();
+    figures.range = c.range.figures;
     figures.interrupted = interrupted();
-    printSummary(o, figures, o.bench && !interrupted() ? &renderOnly : nullptr);
+    printSummary(o, figures, o.bench && !interrupted() ? &renderOnly : nullptr, &renderOnlyRange);
     return interrupted() ? 130 : 0;
 }

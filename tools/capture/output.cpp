@@ -2,10 +2,20 @@
 
 bool prepareOutput(const Options& o) { return o.sink == Sink::video ? findFfmpeg() : makeFramesDirectory(o); }
 
+void discardPreparedOutput(const Options& o)
+{
+    if (o.sink == Sink::frames)
+        removeMadeDirectories();
+}
+
 bool openOutput(Output* out)
 {
-    return out->options.sink == Sink::video ? openVideo(out->options, &out->video)
-                                            : openFrames(out->options, &out->frames);
+    if (out->options.sink == Sink::video)
+        return openVideo(out->options, &out->video);
+    if (openFrames(out->options, &out->frames))
+        return true;
+    removeMadeDirectories();
+    return false;
 }
 
 size_t outputFrameBytes(const Output& out)

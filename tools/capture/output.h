@@ -18,6 +18,8 @@ struct Output {
 // What the output needs before anything is rendered: the ffmpeg program, or the directory.
 // Says why when it is missing.
 bool prepareOutput(const Options& options);
+// For a run that stops before openOutput: removes what prepareOutput made (an empty directory).
+void discardPreparedOutput(const Options& options);
 // Starts writing (ffmpeg started, audio.wav begun); says why when it cannot.
 bool openOutput(Output* output);
 // Bytes of a frame as it is written.

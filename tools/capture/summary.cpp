@@ -24,7 +24,8 @@ std::string readbackName(HeadlessReadback readback)
 
 } // namespace
 
-void printSummary(const Options& o, const CaptureFigures& c, const PassFigures* renderOnly)
+void printSummary(const Options& o, const CaptureFigures& c, const PassFigures* renderOnly,
+                  const PassFigures* renderOnlyRange)
 {
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
@@ -49,4 +50,30 @@ void printSummary(const Options& o, const CaptureFigures& c, const PassFigures* 
                  static_cast<long long>(renderOnly->frames), renderOnly->seconds, renderRate, renderOnly->cpuSeconds,
                  static_cast<long long>(c.rendered), c.seconds, rate, cpu + c.ffmpegSeconds,
                  renderRate > 0 ? rate / renderRate : 0.0);
+    // The frames written alone, each pass timed from the frame before the first to the last
+    // (the capture's with its read-back, not the encoding after it), and the share of the
+    // averaging and of the read in a frame, against the render-only frame.
+    const PassFigures& r = *renderOnlyRange;
+    const PassFigures& w = c.range;
+    const HeadlessReadbackTimes& t = c.readbackTimes;
+    if (r.frames <= 0 || w.frames <= 0 || t.frames <= 0 || r.seconds <= 0 || w.seconds <= 0)
+        return;
+    const double perFrame = 1000.0 / double(r.frames);
+    std::fprintf(stderr,
+                 "  the %lld frames written: render only %.1f frames a second (%.2f ms, CPU %.2f ms a frame), "
+                 "capture %.1f (%.2f ms, CPU %.2f ms a frame); capture / render only: %.3f\n",
+                 static_cast<long long>(r.frames), double(r.frames) / r.seconds, r.seconds * perFrame,
+                 r.cpuSeconds * perFrame, double(w.frames) / w.seconds, 1000.0 * w.seconds / double(w.frames),
+                 1000.0 * w.cpuSeconds / double(w.frames),
+                 (double(w.frames) / w.seconds) / (double(r.frames) / r.seconds));
+    const double filter = 1000.0 * t.filterSeconds / double(t.frames), read = 1000.0 * t.readSeconds / double(t.frames);
+    const double filterCpu = 1000.0 * t.filterCpu / double(t.frames), readCpu = 1000.0 * t.readCpu / double(t.frames);
+    std::fprintf(stderr,
+                 "  of a captured frame: %.2f ms (CPU %.2f ms) averaging %d x %d samples down, %.2f ms (CPU %.2f ms) "
+                 "reading it back: together %.1f%% of the render-only frame (CPU %.1f%%)\n",
+                 filter, filterCpu, o.supersample, o.supersample, read, readCpu,
+                 100.0 * (filter + read) / (r.seconds * perFrame),
+                 100.0 * (filterCpu + readCpu) / (r.cpuSeconds * perFrame));
+    std::fprintf(stderr, "  the renderer waited for the writer %.2f ms a frame\n",
+                 1000.0 * t.waitSeconds / double(t.frames));
 }

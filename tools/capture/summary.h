@@ -14,8 +14,12 @@ struct CaptureFigures {
     double renderedAfter = 0; // wall time until the last frame was drawn
     double ffmpegSeconds = 0; // CPU time of the ffmpeg processes
     HeadlessReadback readback = HeadlessReadback::off;
+    HeadlessReadbackTimes readbackTimes; // with --bench
+    PassFigures range;                   // with --bench: the frames written, wall and CPU without ffmpeg
     bool interrupted = false;
 };
 
-// renderOnly: the --bench pass's figures, or null.
-void printSummary(const Options& options, const CaptureFigures& capture, const PassFigures* renderOnly);
+// renderOnly: the --bench pass's figures, or null; renderOnlyRange: its figures for the frames
+// written alone.
+void printSummary(const Options& options, const CaptureFigures& capture, const PassFigures* renderOnly,
+                  const PassFigures* renderOnlyRange);

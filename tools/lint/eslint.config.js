@@ -54,8 +54,8 @@ module.exports = [
         rules,
     },
     {
-        // The browser tests and benchmark: Node scripts.
-        files: ['tests/web/**/*.js', 'tools/lint/**/*.js'],
+        // The browser tests and benchmark, and the capture's colour check in Chromium: Node scripts.
+        files: ['tests/web/**/*.js', 'tests/capture/**/*.js', 'tools/lint/**/*.js'],
         languageOptions: {
             ecmaVersion: 2022,
             sourceType: 'commonjs',

@@ -10,9 +10,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -48,6 +50,13 @@ struct Readback {
     std::vector<int> returned;
 };
 Readback readback;
+bool timing = false;
+HeadlessReadbackTimes times;
+
+double secondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
 
 bool hasExtension(const char* name)
 {
@@ -189,22 +198,51 @@ bool headlessQueueReadback()
     // All out with the receiver: wait for one to come back. This is where a slow output holds
     // the renderer up.
     auto freeBuffer = [&r] { return std::find(r.state.begin(), r.state.end(), BufferState::free); };
-    while (freeBuffer() == r.state.end())
-        takeBackReturned(true);
+    if (freeBuffer() == r.state.end()) {
+        const auto waitFrom = std::chrono::steady_clock::now();
+        while (freeBuffer() == r.state.end())
+            takeBackReturned(true);
+        if (timing)
+            times.waitSeconds += secondsBetween(waitFrom, std::chrono::steady_clock::now());
+    }
     const int b = static_cast<int>(freeBuffer() - r.state.begin());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point drawn, filtered;
+    timespec c0{}, c1{}, c2{};
+    if (timing) {
+        glFinish();
+        drawn = Clock::now();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+    }
     // A supersampled picture is averaged onto the pbuffer first: the read stays its size.
     headlessSupersampleResolve();
+    if (timing) {
+        glFinish();
+        filtered = Clock::now();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+    }
     glReadBuffer(GL_BACK);
     if (!r.pixelBuffers) {
         glReadPixels(0, 0, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, r.plain[size_t(b)].data());
-        headlessSupersampleDone();
-        return handOver(b);
+    } else {
+        r.gl.bind(GL_PIXEL_PACK_BUFFER, r.names[size_t(b)]);
+        glReadPixels(0, 0, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        r.gl.bind(GL_PIXEL_PACK_BUFFER, 0);
     }
-    r.gl.bind(GL_PIXEL_PACK_BUFFER, r.names[size_t(b)]);
-    glReadPixels(0, 0, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    r.gl.bind(GL_PIXEL_PACK_BUFFER, 0);
+    if (timing) {
+        const Clock::time_point read = Clock::now();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c2);
+        auto sec = [](const timespec& t) { return double(t.tv_sec) + 1e-9 * double(t.tv_nsec); };
+        times.filterCpu += sec(c1) - sec(c0);
+        times.readCpu += sec(c2) - sec(c1);
+        times.frames++;
+        times.filterSeconds += secondsBetween(drawn, filtered);
+        times.readSeconds += secondsBetween(filtered, read);
+    }
     headlessSupersampleDone();
+    if (!r.pixelBuffers)
+        return handOver(b);
     r.state[size_t(b)] = BufferState::copying;
     r.copying.push_back(b);
     return true;
@@ -242,4 +280,18 @@ bool headlessFinishReadback()
     }
     dropReadback();
     return ok;
+}
+
+void headlessTimeReadback(bool on)
+{
+    timing = on;
+    times = HeadlessReadbackTimes{};
+}
+
+HeadlessReadbackTimes headlessReadbackTimes() { return times; }
+
+void headlessFinishDrawing()
+{
+    if (headlessEglIsOpen())
+        glFinish();
 }

@@ -30,3 +30,21 @@ void headlessReleaseReadback(int buffer);
 // Hands over every frame still waiting, waits until every buffer is given back, and stops.
 // Closing the window does the same, so no frame that was queued is lost. False when fn refused one.
 bool headlessFinishReadback();
+// For benchmarks: with timing on, each read-back first waits for the frame's drawing to finish
+// (glFinish), then times the supersampling filter (up to a second glFinish) and the read
+// (glReadPixels; on a GL that copies into a pixel buffer object later, only the call), in wall
+// time and in the process's CPU time (every thread: Mesa's rasteriser threads too), and the
+// time the renderer waited with every buffer out.
+struct HeadlessReadbackTimes {
+    int64_t frames = 0;
+    double filterSeconds = 0;
+    double readSeconds = 0;
+    double filterCpu = 0;
+    double readCpu = 0;
+    double waitSeconds = 0; // waiting for the receiver to give a buffer back
+};
+void headlessTimeReadback(bool on);
+HeadlessReadbackTimes headlessReadbackTimes();
+// Waits until everything drawn so far is drawn (glFinish): a render-only benchmark ends each
+// frame with it, as a read-back would, so that it times the drawing of each frame in full.
+void headlessFinishDrawing();
