@@ -896,7 +896,7 @@ async function phone(url) {
         try {
             await phoneView(page, ...c.view);
             const size = c.size ? `&size=${c.size[0]}x${c.size[1]}` : '';
-            await page.send('Page.navigate', { url: `${url}?clock=60&yield=fast${size}` });
+            await page.send('Page.navigate', { url: `${url}?${size.slice(1)}` });
             await waitForm(page);
             if (c.pick) {
                 const form = JSON.parse(await page.eval(`(() => {

@@ -34,7 +34,6 @@
     qv.audioFramesSkipped = 0;  // of which passed over, the device having not played them
     qv.audioFramesHeld = 0;     // frames of silence handed while the music waited for the clock
     qv.audioStartedAt = 0;      // performance.now() when the song was asked to start
-    qv.soundPromptShown = 0;    // times the page has asked for a gesture to turn the sound on
 
     qv.audioOpen = function (rate, wakeUp) {
         audio.prepare();
@@ -103,9 +102,10 @@
                                       loseFrames: Math.round(hooks.audioLoseMs / 1000 * rate) },
                                     [song]);
         playing = true;
-        window.addEventListener('pointerdown', onGesture, true);
-        window.addEventListener('keydown', onGesture, true);
-        window.addEventListener('touchend', onGesture, true);
+        // A mouse's press is a gesture at once, a finger's only when it lifts.
+        ['pointerdown', 'pointerup', 'keydown', 'touchend'].forEach(function (type) {
+            window.addEventListener(type, onGesture, true);
+        });
         watchState();
     };
 
@@ -145,7 +145,6 @@
         p.textContent = 'Tap or click to turn on the sound';
         stage.appendChild(p);
         audio.prompt = p;
-        ++qv.soundPromptShown;
     }
     function hidePrompt() {
         if (audio.prompt) audio.prompt.remove();
@@ -156,9 +155,9 @@
         clearTimeout(promptTimer);
         promptTimer = 0;
         hidePrompt();
-        window.removeEventListener('pointerdown', onGesture, true);
-        window.removeEventListener('keydown', onGesture, true);
-        window.removeEventListener('touchend', onGesture, true);
+        ['pointerdown', 'pointerup', 'keydown', 'touchend'].forEach(function (type) {
+            window.removeEventListener(type, onGesture, true);
+        });
     }
 
     qv.audioReset = function () {

@@ -7,7 +7,7 @@ class QvPlayer extends AudioWorkletProcessor {
     this.player = null; this.playing = false; this.frames = 0; this.skip = 0;
     this.block = null; this.blockAt = 0; this.tap = null; this.tapAt = 0;
     this.rate = 44100; this.wallStart = 0; this.lastWall = 0; this.skipped = 0; this.hold = 0; this.held = 0;
-    this.late = new Float64Array(172); this.lateCount = 0; this.loseAt = -1; this.lose = 0;
+    this.late = new Float64Array(172); this.lateCount = 0; this.usual = null; this.loseAt = -1; this.lose = 0;
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
   onMessage(m) {
@@ -31,6 +31,7 @@ class QvPlayer extends AudioWorkletProcessor {
       this.playing = at !== 0 && p.qvmStart(m.rate) === 1;
       this.frames = 0; this.skip = 0; this.block = null; this.blockAt = 0;
       this.rate = m.rate; this.wallStart = m.wallStart; this.lastWall = 0; this.skipped = 0; this.lateCount = 0;
+      this.usual = null;
       this.hold = 0; this.held = 0;
       this.loseAt = m.loseAt; this.lose = m.loseFrames;
       if (m.tapFrames > 0) { this.tap = new Int16Array(m.tapFrames * 2); this.tapAt = 0; }
@@ -42,32 +43,33 @@ class QvPlayer extends AudioWorkletProcessor {
   // The music keeps the show's clock, the wall clock since the song was started (the page's
   // Date.now() then, m.wallStart). How far it is behind is read at every quantum; Web Audio
   // asks for quanta in bursts, so one reading is off by up to a burst, and the figure taken
-  // is the median of the last half second's, every eighth of a second. More than a block
-  // (20 ms) behind, the music passes over what it is behind; more than a block ahead (a
-  // device that fills its buffer again after a stop), it waits in silence.
+  // is the median of the last half second's, every eighth of a second. The first such figure
+  // within a block (20 ms) of the clock is the music's usual place (the time the song took to
+  // start); one more than a block from that, the music passes over what it is behind, or,
+  // ahead (a device filling its buffer again after a stop), waits in silence.
   // After a stop (a suspended context, one that could not start without a gesture, a
   // device that did not call for a quarter of a second) it is behind by the whole stop, so
   // one reading is enough to pass over that at once; the median then does the rest.
   keepTime(now) {
     const behind = (now - this.wallStart) / 1000 * this.rate - this.frames - this.skip + this.hold;
-    const block = this.rate / 50;
+    const block = this.rate / 50, usual = this.usual === null ? 0 : this.usual;
     const stopped = !this.lastWall || now - this.lastWall > 250;
     this.lastWall = now;
     if (stopped) {
       this.lateCount = 0;
-      if (behind > 5 * block) this.skip += Math.round(behind);
+      if (behind - usual > 5 * block) this.skip += Math.round(behind - usual);
       return;
     }
     const n = this.late.length;
     this.late[this.lateCount % n] = behind;
     ++this.lateCount;
     if (this.lateCount < n || this.lateCount % (n >> 2) !== 0) return;
-    const sorted = Float64Array.from(this.late).sort();
-    const median = sorted[n >> 1];
-    if (median > block || median < -block) {
-      if (median > 0) this.skip += Math.round(median); else this.hold += Math.round(-median);
-      this.lateCount = 0;
-    }
+    const median = Float64Array.from(this.late).sort()[n >> 1];
+    if (this.usual === null && Math.abs(median) <= block) this.usual = median;
+    const off = median - usual;
+    if (off > block) this.skip += Math.round(off);
+    if (off < -block) this.hold += Math.round(-off);
+    if (Math.abs(off) > block) this.lateCount = 0;
   }
   post() {
     this.port.postMessage({type: "position", frames: this.frames, skipped: this.skipped, held: this.held});

@@ -12,7 +12,6 @@
 
     var events = [];
     function endShow() { if (qv.state === 'show') events.push(pageEvent.keyDown); }
-    page.endShow = endShow;
     // Keys that end the show: any key alone or with Shift, as on the desktop. A modifier
     // alone, and a combination with Ctrl, Alt or Meta (Ctrl+T, Ctrl+Tab, Alt+Tab, the
     // browser's and the system's shortcuts), leave it running and go to the browser as they
@@ -48,17 +47,23 @@
     }
     // Leaving full screen (Escape, the back gesture) ends a show that runs in full screen,
     // as Escape does on the desktop; the browser gives the page no Escape there. Full screen
-    // that ends because the user went elsewhere (Ctrl+T, another tab or window: the page
-    // hidden or without the focus a moment later) leaves the show running, in the page.
-    var wasFullscreen = false;
+    // that ends because the user went elsewhere (Ctrl+T, another tab or window) leaves the
+    // show running, in the page: the page is hidden or without the focus then, or has only
+    // just come back (a hidden page hears of full screen's end only when it is seen again).
+    var wasFullscreen = false, backAt = -Infinity;
+    function onVisibilityChange() {
+        if (document.visibilityState === 'visible') backAt = performance.now();
+    }
+    function here() {
+        return document.visibilityState === 'visible' && document.hasFocus() && performance.now() - backAt > 1000;
+    }
     function onFullscreenChange() {
         if (document.fullscreenElement) { wasFullscreen = true; return; }
         if (!wasFullscreen || !$('qv-canvas')) return;
         wasFullscreen = false;
-        setTimeout(function () {
-            if (document.visibilityState === 'visible' && document.hasFocus() && !document.fullscreenElement) endShow();
-        }, 300);
+        if (here()) endShow();
     }
+    document.addEventListener('visibilitychange', onVisibilityChange);
     function onPageHide() { events.push(pageEvent.closeRequested); }
 
     qv.openCanvas = function (fullscreen, width, height) {
