@@ -199,8 +199,13 @@ void gl11Viewport(GLint x, GLint y, GLsizei width, GLsizei height)
 
 void gl11SetPixelScale(float x, float y)
 {
+    if (pixelScale[0] == x && pixelScale[1] == y)
+        return;
     pixelScale[0] = x;
     pixelScale[1] = y;
+    // The buffer may change size during the show (the web page's canvas on a rotation):
+    // the viewport in force covers the same part of the new one.
+    esViewport(state.viewport);
 }
 
 void gl11ClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)

@@ -30,8 +30,9 @@ void gl11Shutdown();
 // The ES texture object behind a name from glGenTextures (they are the same number).
 unsigned gl11TextureObject(GLuint name);
 // The drawing buffer's pixels per picture pixel, for a canvas drawn at the screen's pixel
-// density: glViewport takes picture pixels and covers the same part of the larger buffer.
-// 1 by 1 until set; it applies from the next glViewport on.
+// density: glViewport takes picture pixels and covers the same part of the buffer, which
+// may be larger or smaller than the picture. 1 by 1 until set; a change applies at once to
+// the viewport in force.
 void gl11SetPixelScale(float x, float y);
 // Draw calls issued since gl11Init: a figure for benchmarks.
 unsigned long long gl11DrawCalls();

@@ -84,10 +84,28 @@ async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swif
                 await new Promise((r) => setTimeout(r, 50));
             }
         },
-        async key(key, code, keyCode, text) {
-            const base = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+        // modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift (held while the key goes down and up).
+        async key(key, code, keyCode, text, modifiers = 0) {
+            const base = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers };
             await send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...base }, sessionId);
             await send('Input.dispatchKeyEvent', { type: 'keyUp', ...base }, sessionId);
+        },
+        // A left click at (x, y) in CSS pixels of the view.
+        async click(x, y) {
+            const at = { x, y, button: 'left', clickCount: 1 };
+            await send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y }, sessionId);
+            await send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at }, sessionId);
+            await send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at }, sessionId);
+        },
+        // A finger's tap at (x, y) (touch emulation must be on for the page to see touches).
+        async tap(x, y) {
+            await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }, sessionId);
+            await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }, sessionId);
+        },
+        // The view as a PNG (a Buffer).
+        async screenshot() {
+            const shot = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
+            return Buffer.from(shot.data, 'base64');
         },
         consoleMessages: [],
     };

@@ -6,7 +6,9 @@
 //     and the page says so;
 //  2. a window of another size chosen with the keyboard, full screen and sound off;
 //  3. Escape cancels: no canvas;
-//  4. without Web Audio, sound on stops the show with the sound card's error.
+//  4. without Web Audio, sound on stops the show with the sound card's error;
+//  5. ending the show as each device's user expects (keys, a click or tap, leaving full
+//     screen), sound that starts or says why and keeps the clock, and a phone's view.
 // The show's clock is driven by a test hook (?clock=60: 1000/60 ms a frame), so the
 // moments are the exact frames the goldens show; away from them it leaps a second a frame
 // (?skip), which leaves the pictures as they are: the trails fade within a few frames and
@@ -626,6 +628,343 @@ async function viewSizes(url) {
     }
 }
 
+// ---- ending the show, keys, sound that starts, on phones and desktops -------------------
+// The checks below use only what every browser driver has (evaluating JavaScript, key
+// presses, a click or a tap at a point, screenshots); the phone's view (Chromium's
+// Emulation.*) is set up in a function of its own, phoneView.
+
+const waitForm = (page) => page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The middle of an element, in CSS pixels of the view (null if there is none).
+async function centreOf(page, selector) {
+    return JSON.parse(await page.eval(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
+        if (!e) return 'null';
+        const r = e.getBoundingClientRect();
+        return JSON.stringify({ x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, h: r.height }); })()`));
+}
+// Whether the show is still running a while after something that should not end it.
+async function stillRunning(page, ms = 400) {
+    await sleep(ms);
+    return page.eval(`QV.state === 'show' && !!document.getElementById('qv-canvas')`);
+}
+// The "Again" link of the end page: a finger's target.
+async function againSize(page) {
+    await page.waitFor(`!document.getElementById('qv-again').hidden`, 5000, 'the Again link');
+    return centreOf(page, '#qv-again');
+}
+
+// Keys as on the desktop: a modifier alone and combinations with Ctrl, Alt or Meta (the
+// browser's and system's shortcuts) leave the show running and go to the browser as they
+// are (not preventDefault'ed); a letter ends it; "Again" is large enough for a finger.
+async function showKeys(url) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120&clock=60&yield=fast` });
+        await waitForm(page);
+        await page.key('Enter', 'Enter', 13, '\r');
+        await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5`, 20000, 'the show');
+        await page.eval(`(() => { window.qvKeysSeen = [];
+            document.addEventListener('keydown', (e) => qvKeysSeen.push(e.key + (e.defaultPrevented ? ' (prevented)' : ''))); return true; })()`);
+        const chords = [
+            ['Control alone', ['Control', 'ControlLeft', 17, undefined, 2]],
+            ['Alt alone', ['Alt', 'AltLeft', 18, undefined, 1]],
+            ['Shift alone', ['Shift', 'ShiftLeft', 16, undefined, 8]],
+            ['Meta alone', ['Meta', 'MetaLeft', 91, undefined, 4]],
+            ['CapsLock', ['CapsLock', 'CapsLock', 20]],
+            ['Ctrl+Tab', ['Tab', 'Tab', 9, undefined, 2]],
+            ['Alt+Tab', ['Tab', 'Tab', 9, undefined, 1]],
+            // Last: headless Chromium opens the new tab, which hides the page (and ends
+            // full screen); the page is brought back to the front after it.
+            ['Ctrl+T', ['t', 'KeyT', 84, undefined, 2]],
+        ];
+        const ended = [];
+        for (const [name, k] of chords) {
+            await page.key(...k);
+            if (!(await stillRunning(page, 500))) { ended.push(name); break; }
+        }
+        await page.send('Page.bringToFront');
+        if (!ended.length && !(await stillRunning(page, 500))) ended.push('coming back to the page');
+        const seen = await page.eval('qvKeysSeen.join(", ")');
+        check('Ctrl, Alt, Shift, Meta, CapsLock alone, Ctrl+T, Ctrl+Tab and Alt+Tab leave the show running, to the browser',
+            ended.length === 0 && !/prevented/.test(seen), `ended by: ${ended.join(', ') || 'none'}; keys seen: ${seen}`);
+        await page.key('A', 'KeyA', 65, 'A', 8);
+        await page.waitFor(`QV.state === 'ended'`, 5000, 'the end of the show after Shift+A');
+        check('Shift+A ends the show', true);
+        const again = await againSize(page);
+        check('the end page\'s "Again" at least 44 CSS px high', again.h >= 44, `${again.w.toFixed(0)} x ${again.h.toFixed(0)} px`);
+    } catch (e) {
+        check('show-keys run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// A click on the stage ends the show as a key does; so does leaving full screen (Escape
+// or the back gesture, which the browser keeps to itself).
+async function showEndsOnClickAndLeavingFullScreen(url) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        // Windowed (Storskärm cleared with Tab, Space), clicked beside the picture.
+        await page.send('Page.navigate', { url: `${url}?size=160x120&clock=60&yield=fast` });
+        await waitForm(page);
+        for (const k of ['Tab', 'Space', 'Enter']) await press(page, k);
+        await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5`, 20000, 'the show');
+        const canvas = await centreOf(page, '#qv-canvas');
+        await page.click(canvas.x, canvas.y);
+        const byClick = await page.waitFor(`QV.state === 'ended'`, 3000, 'the end after a click').catch(() => false);
+        check('a click on the picture ends the show', !!byClick, byClick ? '' : 'still running 3 s after');
+
+        // Full screen (the form's default), left by the page's own exitFullscreen.
+        await page.send('Page.navigate', { url: `${url}?size=160x120&clock=60&yield=fast` });
+        await waitForm(page);
+        await press(page, 'Enter');
+        await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5 && !!document.fullscreenElement`, 20000, 'the show in full screen');
+        await page.eval('document.exitFullscreen().then(() => true)');
+        const byLeaving = await page.waitFor(`QV.state === 'ended'`, 3000, 'the end after full screen').catch(() => false);
+        check('leaving full screen ends the show', !!byLeaving,
+            byLeaving ? '' : `still running 3 s after, full screen ${await page.eval('!!document.fullscreenElement')}`);
+    } catch (e) {
+        check('click/full-screen run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// Sound that would not start without a gesture (the form's "Oki" clicked by a script: no
+// user gesture; the context made to follow an autoplay policy, see below): a prompt
+// over the show; a click turns the sound on without ending the show, and from then on the
+// music handed to Web Audio is where the show's clock is (within one block), sample for
+// sample qorvelint-xm's from there.
+async function soundPrompt(url, wavFile) {
+    const browser = await launch();
+    const page = browser.page;
+    const block = 884, tapSeconds = 4;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=320x240&audiotap=${tapSeconds}` });
+        await waitForm(page);
+        // Headless Chromium lets a context run without a gesture whatever the switch says:
+        // the page's context is made to behave as a browser that blocks autoplay makes it,
+        // suspended, and running again only when asked during a user's gesture.
+        await page.eval(`(() => { const Real = AudioContext;
+            window.AudioContext = function (options) {
+                const ctx = window.qvContext = new Real(options);
+                ctx.suspend();
+                const resume = ctx.resume.bind(ctx);
+                ctx.resume = () => navigator.userActivation.isActive ? resume()
+                    : Promise.reject(new DOMException('autoplay blocked', 'NotAllowedError'));
+                return ctx; };
+            document.getElementById('qv-control-1').click(); return true; })()`);
+        await page.waitFor(`QV.state === 'show' && !!document.getElementById('qv-canvas')`, 20000, 'the show');
+        await sleep(1500);
+        const before = JSON.parse(await page.eval(`JSON.stringify({ state: window.qvContext ? qvContext.state : 'none',
+            prompt: (() => { const p = document.getElementById('qv-sound-prompt');
+                if (!p) return null; const r = p.getBoundingClientRect();
+                const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+                return { text: p.textContent, inView: r.top >= 0 && r.bottom <= innerHeight && r.width > 0,
+                    onTop: !!at && (at === p || p.contains(at) || getComputedStyle(p).pointerEvents === 'none') }; })() })`));
+        fs.writeFileSync(path.join(framesDir, 'sound-prompt.png'), await page.screenshot());
+        check('autoplay blocked: "Tap or click to turn on the sound" over the show',
+            before.state !== 'running' && before.prompt && before.prompt.text === 'Tap or click to turn on the sound' &&
+            before.prompt.inView, JSON.stringify(before));
+        const canvas = await centreOf(page, '#qv-canvas');
+        await page.click(canvas.x, canvas.y);
+        await page.waitFor(`qvContext.state === 'running' && QV.audioFramesHanded > 0`, 5000, 'the sound after a click')
+            .catch(() => {});
+        const after = JSON.parse(await page.eval(`JSON.stringify({ state: window.qvContext ? qvContext.state : 'none',
+            prompt: !!document.getElementById('qv-sound-prompt'), show: QV.state })`));
+        check('a click turns the sound on, takes the prompt away and leaves the show running',
+            after.state === 'running' && !after.prompt && after.show === 'show', JSON.stringify(after));
+        await sleep(1000);
+        const { elapsed, lag } = await musicLag(page);
+        check('the music then where the clock is (within one block)', Math.abs(lag) * 44100 <= block,
+            `${elapsed.toFixed(1)} s into the show, music behind the clock by ${(lag * 1000).toFixed(1)} ms`);
+        await page.waitFor('QV.audioTap !== null', 15000, `${tapSeconds} s of sound`);
+        const skipped = await page.eval('(QV.audioFramesSkipped || 0) - (QV.audioFramesHeld || 0)');
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
+        // The last 3 s of the tap against the song from the frame the music was moved to.
+        const from = (tapSeconds - 3) * 44100;
+        let diff = -1;
+        for (let i = from * 2; i < tapSeconds * 44100 * 2 && diff < 0; ++i)
+            if (tap.readInt16LE(i * 2) !== data.readInt16LE((i + skipped * 2) * 2)) diff = i;
+        check('the sound handed to Web Audio from then on equals qorvelint-xm --wav at the clock\'s time',
+            diff < 0 && skipped > 0, `moved to ${(skipped / 44100).toFixed(3)} s; ` +
+            (diff < 0 ? '3 s equal' : `first difference at ${((diff >> 1) / 44100).toFixed(3)} s of the tap`));
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('sound-prompt run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// A device that loses time (?audiolose=3,300: at 3 s into the song the worklet lets 300 ms
+// of quanta go by unseen): the page notices, and the music is back within one block of the
+// clock within a second, sample for sample qorvelint-xm's from there.
+async function deviceLosesTime(url, wavFile) {
+    const browser = await launch();
+    const page = browser.page;
+    const block = 884, tapSeconds = 6;
+    try {
+        await page.send('Page.navigate', { url: `${url}?size=160x120&audiolose=3,300&audiotap=${tapSeconds}` });
+        await waitForm(page);
+        await press(page, 'Enter');
+        await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
+        await page.waitFor('performance.now() - QV.audioStartedAt > 1000', 5000, '1 s of music');
+        const before = (await musicLag(page)).lag;
+        // Readings every 5 ms from now to 2.5 s later: [ms since the song started, lag ms].
+        const series = JSON.parse(await page.eval(`new Promise((resolve) => {
+            const out = []; const t0 = performance.now();
+            const read = () => { const now = performance.now();
+                out.push([now - QV.audioStartedAt, (now - QV.audioStartedAt) - QV.audioFramesHanded / 44.1]);
+                if (now - t0 < 2500) setTimeout(read, 5); else resolve(JSON.stringify(out)); };
+            read(); })`));
+        const b = before * 1000, blockMs = block / 44.1;
+        const median = (xs) => xs.slice().sort((x, y) => x - y)[xs.length >> 1];
+        // The loss: five readings in a row 100 ms behind (one alone may be a late message).
+        const onset = series.findIndex((x, i) => i + 5 <= series.length && series.slice(i, i + 5).every(([, l]) => l > b + 100));
+        let back = -1;
+        for (let i = Math.max(onset, 0); onset >= 0 && i + 20 <= series.length && back < 0; ++i)
+            if (median(series.slice(i, i + 20).map((x) => x[1])) <= b + blockMs) back = i;
+        const lost = onset < 0 ? 0 : Math.max(...series.map((x) => x[1])) - b;
+        const recovery = back < 0 ? Infinity : series[back][0] - series[onset][0];
+        const end = median(series.slice(-20).map((x) => x[1]));
+        check('a device losing 300 ms: the music back within one block of the clock within a second',
+            onset >= 0 && recovery <= 1000 && Math.abs(end - b) <= blockMs,
+            onset < 0 ? 'no loss seen' : `${lost.toFixed(0)} ms behind at ${(series[onset][0] / 1000).toFixed(2)} s, ` +
+            `back in ${recovery.toFixed(0)} ms; behind the clock by ${b.toFixed(1)} ms before, ${end.toFixed(1)} ms after`);
+        await page.waitFor('QV.audioTap !== null', 15000, `${tapSeconds} s of sound`);
+        const skipped = await page.eval('(QV.audioFramesSkipped || 0) - (QV.audioFramesHeld || 0)');
+        const tap = await readTap(page);
+        const data = wavData(wavFile);
+        const from = (tapSeconds - 1.5) * 44100;
+        let diff = -1;
+        for (let i = from * 2; i < tapSeconds * 44100 * 2 && diff < 0; ++i)
+            if (tap.readInt16LE(i * 2) !== data.readInt16LE((i + skipped * 2) * 2)) diff = i;
+        check('after the loss the sound handed to Web Audio equals qorvelint-xm --wav at the clock\'s time',
+            diff < 0 && skipped > 0, `passed over ${(skipped / 44.1).toFixed(1)} ms; ` +
+            (diff < 0 ? 'the last 1.5 s equal' : `first difference at ${((diff >> 1) / 44100).toFixed(3)} s of the tap`));
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('device-loses-time run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// A phone's view in Chromium (DevTools emulation): CSS pixels, density, a touch screen.
+// Only this function is Chromium's own; the checks that use it are the generic ones.
+async function phoneView(page, width, height, density = 3) {
+    await page.send('Emulation.setDeviceMetricsOverride', {
+        width, height, deviceScaleFactor: density, mobile: true,
+        screenOrientation: width > height ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 },
+    });
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+
+// The drawing buffer against the device pixels the canvas covers on the screen, and the
+// viewport the show's GL draws into (all of the buffer).
+const readBuffer = `(() => { const c = document.getElementById('qv-canvas'); const r = c.getBoundingClientRect();
+    const gl = c.getContext('webgl'); const v = gl ? Array.from(gl.getParameter(gl.VIEWPORT)) : null;
+    return JSON.stringify({ buffer: [c.width, c.height], shown: [r.width * devicePixelRatio, r.height * devicePixelRatio],
+        viewport: v, frames: QV.framesPresented }); })()`;
+function bufferFits(b) {
+    return b.buffer[0] <= Math.ceil(b.shown[0]) + 1 && b.buffer[1] <= Math.ceil(b.shown[1]) + 1 &&
+        b.viewport && b.viewport[2] === b.buffer[0] && b.viewport[3] === b.buffer[1];
+}
+const bufferText = (b) => `buffer ${b.buffer.join(' x ')}, shown ${b.shown.map((x) => x.toFixed(0)).join(' x ')} device px, ` +
+    `viewport ${b.viewport ? b.viewport.join(',') : 'none'}`;
+
+// On a phone (390 x 844 CSS px, density 3, touch), with taps alone: the form's controls a
+// finger can hit (Oki and a list row at least 44 px high, readable type), a size chosen,
+// the sound turned off and the show started by taps; the drawing buffer no larger than the
+// device pixels the picture is shown in, portrait and landscape, before and after turning
+// the phone during the show; the stage takes no scrolling or swiping; a tap ends the show.
+async function phone(url) {
+    const cases = [
+        { view: [390, 844], turned: [844, 390], pick: '1600 x 1200 *gah*', picture: [1600, 1200] },
+        { view: [844, 390], turned: [390, 844], size: [800, 600], picture: [800, 600] },
+    ];
+    for (const c of cases) {
+        const name = `phone ${c.view[0]} x ${c.view[1]}, ${c.picture[0]} x ${c.picture[1]}`;
+        const browser = await launch();
+        const page = browser.page;
+        try {
+            await phoneView(page, ...c.view);
+            const size = c.size ? `&size=${c.size[0]}x${c.size[1]}` : '';
+            await page.send('Page.navigate', { url: `${url}?${size.slice(1)}` });
+            await waitForm(page);
+            if (c.pick) {
+                const form = JSON.parse(await page.eval(`(() => {
+                    const box = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.width), Math.round(r.height)]; };
+                    const list = document.querySelector('#qv-dialog select');
+                    const row = list.options[0];
+                    return JSON.stringify({ coarse: matchMedia('(pointer: coarse)').matches,
+                        ok: box(document.getElementById('qv-control-1')), cancel: box(document.getElementById('qv-control-2')),
+                        row: box(row), check: box(document.getElementById('qv-control-1003')),
+                        checkLabel: box(document.getElementById('qv-control-1003').parentNode),
+                        font: parseFloat(getComputedStyle(row).fontSize), labelFont: parseFloat(getComputedStyle(document.getElementById('qv-control-1003').parentNode).fontSize) }); })()`));
+                check(`${name}: the form's Oki, *puss*, list rows and boxes at least 44 px high, type at least 16 px`,
+                    form.coarse && form.ok[1] >= 44 && form.cancel[1] >= 44 && form.row[1] >= 44 && form.checkLabel[1] >= 44 &&
+                    form.font >= 16 && form.labelFont >= 16, JSON.stringify(form));
+                // Taps alone: the row (brought into the list's view first), Ljud off, Oki.
+                const rowAt = JSON.parse(await page.eval(`(() => { const list = document.querySelector('#qv-dialog select');
+                    const o = Array.from(list.options).find((o) => o.textContent === ${JSON.stringify(c.pick)});
+                    o.scrollIntoView({ block: 'nearest' }); const r = o.getBoundingClientRect();
+                    return JSON.stringify({ x: r.left + r.width / 2, y: r.top + r.height / 2 }); })()`));
+                await page.tap(rowAt.x, rowAt.y);
+                const sound = await centreOf(page, '#qv-control-1003');
+                await page.tap(sound.x, sound.y);
+                const chosen = await page.eval(`JSON.stringify({ size: document.querySelector('#qv-dialog select').selectedOptions[0].textContent,
+                    sound: document.getElementById('qv-control-1003').checked })`);
+                const ok = await centreOf(page, '#qv-control-1');
+                await page.tap(ok.x, ok.y);
+                const started = await page.waitFor(`QV.state === 'show' && QV.framesPresented > 3`, 20000, 'the show').catch(() => false);
+                const s = started ? JSON.parse(await page.eval(`JSON.stringify({ w: document.getElementById('qv-canvas').qvPictureSize[0],
+                    h: document.getElementById('qv-canvas').qvPictureSize[1], context: !!window.qvContext, frames: QV.audioFramesHanded })`)) : null;
+                check(`${name}: by taps alone a size chosen, the sound turned off, the show started`,
+                    !!s && s.w === c.picture[0] && s.h === c.picture[1] && s.frames === 0,
+                    `chose ${chosen}; ${s ? `a ${s.w} x ${s.h} picture, ${s.frames} sound frames` : 'no show'}`);
+                if (!s) throw new Error('no show');
+            } else {
+                await press(page, 'Enter');
+                await page.waitFor(`QV.state === 'show' && QV.framesPresented > 3`, 20000, 'the show');
+            }
+            // The show follows a new buffer at its next frame: read once the viewport has.
+            const followed = `(() => { const b = JSON.parse(${JSON.stringify(readBuffer)}); return b.viewport && b.viewport[2] === b.buffer[0]; })()`;
+            await page.waitFor(followed, 5000, 'the viewport').catch(() => {});
+            const first = JSON.parse(await page.eval(readBuffer));
+            const style = JSON.parse(await page.eval(`(() => { const s = getComputedStyle(document.getElementById('qv-stage'));
+                return JSON.stringify({ touchAction: s.touchAction, overscroll: s.overscrollBehaviorX + ' ' + s.overscrollBehaviorY }); })()`));
+            await phoneView(page, ...c.turned);
+            await page.waitFor(`QV.framesPresented > ${first.frames + 5}`, 10000, 'frames after turning');
+            await sleep(300);
+            await page.waitFor(followed, 5000, 'the viewport').catch(() => {});
+            const turned = JSON.parse(await page.eval(readBuffer));
+            check(`${name}: the drawing buffer at most the device pixels shown, and after turning the phone`,
+                bufferFits(first) && bufferFits(turned), `${bufferText(first)}; turned: ${bufferText(turned)}`);
+            check(`${name}: the stage takes no scrolling, zooming or swiping while the show runs`,
+                style.touchAction === 'none' && style.overscroll === 'none none', JSON.stringify(style));
+            const stage = await centreOf(page, '#qv-canvas');
+            await page.tap(stage.x, stage.y);
+            const ended = await page.waitFor(`QV.state === 'ended'`, 3000, 'the end after a tap').catch(() => false);
+            check(`${name}: a tap on the stage ends the show`, !!ended, ended ? '' : 'still running 3 s after');
+            if (ended) {
+                const again = await againSize(page);
+                check(`${name}: "Again" at least 44 px high`, again.h >= 44, `${again.w.toFixed(0)} x ${again.h.toFixed(0)} px`);
+            }
+        } catch (e) {
+            check(`${name} run`, false, e.message);
+            console.log(page.consoleMessages.slice(-10).join('\n'));
+        }
+        await browser.close();
+    }
+}
+
 async function main() {
     if (!findChromium()) {
         console.log('web: skipped: no chromium to run the page in');
@@ -645,7 +984,8 @@ async function main() {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
         const runs = { dialogAndShow, sound, soundThroughStalls, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
-            insecurePage, contextLost, viewSizes };
+            insecurePage, contextLost, viewSizes, showKeys, showEndsOnClickAndLeavingFullScreen, soundPrompt,
+            deviceLosesTime, phone };
         for (const [name, run] of Object.entries(runs))
             if (!only.length || only.includes(name)) await run(url, wavFile);
     } finally {

@@ -209,6 +209,20 @@ bool platformSettingsDialog(uint32_t* optionFlags)
 
 // ---- window and GL context ------------------------------------------------------------------
 
+namespace {
+// The canvas's drawing buffer is not the picture's size: it has the screen's density, capped
+// by the device pixels the canvas covers (page/stage.js), and it changes with the view (a
+// rotation, a resize, full screen). gl11 scales the show's viewport, in picture pixels, to it.
+void followDrawingBuffer()
+{
+    int bufferWidth = pictureWidth;
+    int bufferHeight = pictureHeight;
+    emscripten_webgl_get_drawing_buffer_size(glContext, &bufferWidth, &bufferHeight);
+    gl11SetPixelScale(static_cast<float>(bufferWidth) / static_cast<float>(pictureWidth),
+                      static_cast<float>(bufferHeight) / static_cast<float>(pictureHeight));
+}
+}
+
 PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
 {
     if (qvForcedWidth() > 0 && qvForcedHeight() > 0) {
@@ -238,14 +252,9 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         qvSetLastError("WebGL would not build the show's shaders.");
         return PlatformWindowResult::contextFailed;
     }
-    // The canvas may have more pixels than the picture (the screen's density, page/stage.js).
-    int bufferWidth = width;
-    int bufferHeight = height;
-    emscripten_webgl_get_drawing_buffer_size(glContext, &bufferWidth, &bufferHeight);
-    gl11SetPixelScale(static_cast<float>(bufferWidth) / static_cast<float>(width),
-                      static_cast<float>(bufferHeight) / static_cast<float>(height));
     pictureWidth = width;
     pictureHeight = height;
+    followDrawingBuffer();
     framesPresented = 0;
     return PlatformWindowResult::ok;
 }
@@ -268,6 +277,8 @@ void platformSwapBuffers()
     // The streaming fiber's turn, then the browser's: it shows the frame and runs events.
     runStreamingTurn();
     qvYieldFrame(static_cast<int>(framesPresented));
+    if (glContext > 0)
+        followDrawingBuffer();
 }
 
 PlatformEvent platformPollEvent()

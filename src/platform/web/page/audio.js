@@ -14,22 +14,32 @@
         node: null,
         prepare: function () {
             if (audio.context) return;
+            if (typeof AudioContext !== 'function') return;
             try {
                 audio.context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
-                audio.context.resume();
+                audio.context.resume().catch(function () { /* the prompt asks for a gesture */ });
             } catch (e) {
+                // The browser has Web Audio but no sound device for it.
                 audio.context = null;
+                audio.failure = 'Web Audio could not open a sound device: ' + (e.message || String(e));
             }
         },
+        failure: '',
+        prompt: null,
+        // True while the prompt asks for a tap or click: that gesture only turns the sound on
+        // (stage.js then lets the show run on).
+        takesGesture: function () { return audio.prompt !== null; },
     };
     qv.audioFramesHanded = 0;   // frames of the song the worklet has handed to Web Audio (or passed over)
+    qv.audioFramesSkipped = 0;  // of which passed over, the device having not played them
+    qv.audioFramesHeld = 0;     // frames of silence handed while the music waited for the clock
     qv.audioStartedAt = 0;      // performance.now() when the song was asked to start
 
     qv.audioOpen = function (rate, wakeUp) {
         audio.prepare();
         var ctx = audio.context;
         if (!ctx || ctx.sampleRate !== rate || !ctx.audioWorklet) {
-            qv.lastError = !ctx ? 'This browser gives the page no Web Audio.'
+            qv.lastError = !ctx ? (audio.failure || 'This browser gives the page no Web Audio.')
                 : ctx.sampleRate !== rate ? 'Web Audio will not play at ' + rate + ' Hz.'
                 : 'Web Audio worklets need a secure page (https or localhost).';
             wakeUp(0);
@@ -51,6 +61,8 @@
                 var m = e.data;
                 if (m.type === 'position') {
                     qv.audioFramesHanded = m.frames;
+                    qv.audioFramesSkipped = m.skipped;
+                    qv.audioFramesHeld = m.held;
                 } else if (m.type === 'tap') {
                     qv.audioTap = new Int16Array(m.data);
                 } else if (m.type === 'loaded') {
@@ -66,18 +78,12 @@
             };
             node.port.postMessage({ type: 'load', module: done[1] });
             // A browser may stop the device for a while (a phone call, a locked screen, a
-            // suspended context). The show's clock runs on meanwhile: the music passes over
-            // what it missed, so that it is where the picture is when it plays again.
-            var stoppedAt = 0;
-            ctx.onstatechange = function () {
-                if (ctx.state !== 'running') {
-                    if (!stoppedAt) stoppedAt = performance.now();
-                    return;
-                }
-                if (stoppedAt && audio.node === node)
-                    node.port.postMessage({ type: 'skip', frames: Math.round((performance.now() - stoppedAt) / 1000 * ctx.sampleRate) });
-                stoppedAt = 0;
-            };
+            // suspended context), or not start it until the user has made a gesture; a device
+            // may lose time. The show's clock runs on meanwhile: the worklet passes over what
+            // the music missed (music-worklet.js, keepTime), so that it is where the picture
+            // is when it plays again. A context that is not running is asked to, at every
+            // gesture, and said so over the show after a moment.
+            ctx.onstatechange = watchState;
         }, function (e) { fail(e.message || String(e)); });
     };
 
@@ -85,14 +91,77 @@
     qv.audioStartSong = function (ptr, bytes) {
         if (!audio.node) return;
         var song = HEAPU8.slice(ptr, ptr + bytes).buffer;
-        var tapFrames = Math.round(qv.hooks.audioTapSeconds * audio.context.sampleRate);
+        var rate = audio.context.sampleRate, hooks = qv.hooks;
+        var tapFrames = Math.round(hooks.audioTapSeconds * rate);
         qv.audioFramesHanded = 0;
+        qv.audioFramesSkipped = 0;
+        qv.audioFramesHeld = 0;
         qv.audioStartedAt = performance.now();
-        audio.node.port.postMessage({ type: 'start', song: song, rate: audio.context.sampleRate, tapFrames: tapFrames },
+        audio.node.port.postMessage({ type: 'start', song: song, rate: rate, tapFrames: tapFrames, wallStart: Date.now(),
+                                      loseAt: hooks.audioLoseAt >= 0 ? Math.round(hooks.audioLoseAt * rate) : -1,
+                                      loseFrames: Math.round(hooks.audioLoseMs / 1000 * rate) },
                                     [song]);
+        playing = true;
+        // A mouse's press is a gesture at once, a finger's only when it lifts.
+        ['pointerdown', 'pointerup', 'keydown', 'touchend'].forEach(function (type) {
+            window.addEventListener(type, onGesture, true);
+        });
+        watchState();
     };
 
+    // The sound that would not start: the prompt, and the gestures that answer it. A context
+    // made without a user gesture (autoplay blocked: the form's "Oki" clicked by a script, a
+    // browser stricter than the form's gesture) stays suspended; so may one the browser
+    // stopped. Every gesture asks it to run; while it does not, after half a second, the
+    // prompt says what to do. While the prompt is up, a tap or click only turns the sound on
+    // (the show runs on); a key still ends the show, as always.
+    var playing = false, promptTimer = 0;
+    function onGesture() {
+        var ctx = audio.context;
+        if (playing && ctx && ctx.state !== 'running' && ctx.state !== 'closed')
+            ctx.resume().catch(function () {});
+    }
+    function watchState() {
+        var ctx = audio.context;
+        if (!playing || !ctx) return;
+        if (ctx.state === 'running') {
+            clearTimeout(promptTimer);
+            promptTimer = 0;
+            hidePrompt();
+        } else if (!promptTimer && !audio.prompt) {
+            promptTimer = setTimeout(function () {
+                promptTimer = 0;
+                if (playing && audio.context && audio.context.state !== 'running') showPrompt();
+            }, 500);
+        }
+    }
+    function showPrompt() {
+        var stage = page.$('qv-stage');
+        if (!stage || !page.$('qv-canvas')) return;
+        var p = document.createElement('div');
+        p.className = 'qv-sound-prompt';
+        p.id = 'qv-sound-prompt';
+        p.setAttribute('role', 'status');
+        p.textContent = 'Tap or click to turn on the sound';
+        stage.appendChild(p);
+        audio.prompt = p;
+    }
+    function hidePrompt() {
+        if (audio.prompt) audio.prompt.remove();
+        audio.prompt = null;
+    }
+    function stopWatching() {
+        playing = false;
+        clearTimeout(promptTimer);
+        promptTimer = 0;
+        hidePrompt();
+        ['pointerdown', 'pointerup', 'keydown', 'touchend'].forEach(function (type) {
+            window.removeEventListener(type, onGesture, true);
+        });
+    }
+
     qv.audioReset = function () {
+        stopWatching();
         if (audio.node) audio.node.port.postMessage({ type: 'stop' });
     };
 

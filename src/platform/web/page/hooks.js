@@ -13,7 +13,9 @@
 //  skip=S     from frame S on, the clock leaps a second a frame while the next grab is
 //             more than half a second away (the trails fade in a few frames, and no
 //             scene keeps anything from one frame to the next);
-//  audiotap=T the first T seconds handed to Web Audio, in QV.audioTap.
+//  audiotap=T the first T seconds handed to Web Audio, in QV.audioTap;
+//  audiolose=T,MS  at T seconds into the song the worklet lets MS milliseconds of render
+//             quanta go by unseen: a device that loses time (music-worklet.js).
 /* exported QV -- the program's EM_JS calls and the tests use it */
 var QV = (function () {
     'use strict';
@@ -21,7 +23,7 @@ var QV = (function () {
     function readHooks() {
         var q = new URLSearchParams(location.search);
         var hooks = { fps: 0, width: 0, height: 0, fast: false, grab: {}, grabList: [], skipFrom: 0,
-                      audioTapSeconds: 0 };
+                      audioTapSeconds: 0, audioLoseAt: -1, audioLoseMs: 0 };
         var fps = parseFloat(q.get('clock') || '');
         if (fps > 0) hooks.fps = fps;
         var size = /^(\d+)x(\d+)$/.exec(q.get('size') || '');
@@ -41,6 +43,11 @@ var QV = (function () {
         if (skip > 0) hooks.skipFrom = skip;
         var tap = parseFloat(q.get('audiotap') || '');
         if (tap > 0) hooks.audioTapSeconds = tap;
+        var lose = /^(\d+(?:\.\d+)?),(\d+)$/.exec(q.get('audiolose') || '');
+        if (lose) {
+            hooks.audioLoseAt = parseFloat(lose[1]);
+            hooks.audioLoseMs = parseInt(lose[2], 10);
+        }
         return hooks;
     }
 
