@@ -177,18 +177,27 @@ async function readTap(page) {
 // Seconds since the song was started, and how far the music handed out trails that: by
 // the worklet's start and the messages' delay, the same always. Web Audio asks for sound
 // in bursts of a few quanta, so the figure is the median of 31 readings over about a second.
+// With the page's AudioContext kept as window.qvContext (keepContext), also how far the
+// context's own clock is behind the wall clock (less a constant), the median likewise.
 async function musicLag(page) {
-    const [elapsed, lags] = JSON.parse(await page.eval(`new Promise((resolve) => {
-        const lags = [];
+    const [elapsed, lags, behind] = JSON.parse(await page.eval(`new Promise((resolve) => {
+        const lags = [], behind = [];
         const read = () => {
             const elapsed = (performance.now() - QV.audioStartedAt) / 1000;
             lags.push(elapsed - QV.audioFramesHanded / 44100);
-            if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags]));
+            behind.push(window.qvContext ? performance.now() / 1000 - qvContext.currentTime : 0);
+            if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags, behind]));
         };
         read(); })`));
     lags.sort((a, b) => a - b);
-    return { elapsed, lag: lags[15] };
+    behind.sort((a, b) => a - b);
+    return { elapsed, lag: lags[15], contextBehind: behind[15] };
 }
+
+// The page's AudioContext, kept where the test can reach it.
+const keepContext = `(() => { const Real = AudioContext;
+    window.AudioContext = function (options) { return (window.qvContext = new Real(options)); };
+    return true; })()`;
 
 // The sound at the show's own pace (a frame each time the browser draws), small and
 // small on the picture side.
@@ -227,7 +236,11 @@ async function sound(url, wavFile) {
 // (a second page brought to the front), every sample handed to Web Audio up to 36 s equals
 // qorvelint-xm's rendering at the same moment (no old sound played again, none skipped),
 // and afterwards the frames handed out still match the time since the song started within
-// one block (20 ms): the music is where the show's clock is.
+// one block (20 ms): the music is where the show's clock is. Firefox's audio graph thread is
+// not scheduled in real time here (rtkit does that on a desktop), so with a core spinning its
+// device can miss deadlines and the AudioContext's own clock fall behind the wall clock by
+// some tens of ms, the music with it; there the music is held to the context's clock: what
+// the page does not keep up with is still caught, what the device lost is printed.
 async function soundThroughStalls(url, wavFile) {
     const browser = await launch();
     const page = browser.page;
@@ -235,6 +248,7 @@ async function soundThroughStalls(url, wavFile) {
     try {
         await page.goto(`${url}?size=160x120&audiotap=${tapSeconds}`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        if (firefox) await page.eval(keepContext);
         await press(page, 'Enter');
         await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
         const lag = () => musicLag(page);
@@ -279,10 +293,14 @@ async function soundThroughStalls(url, wavFile) {
             tap.length === frames * 4 && firstDiff < 0,
             firstDiff < 0 ? `${frames} frames` : `first difference at ${(firstDiff / 2 / 44100).toFixed(3)} s`);
         const ms = (x) => (x * 1000).toFixed(1);
+        // The lag less what the context's clock lost since before (nothing in Chromium).
+        const held = (x) => x.lag - (x.contextBehind - before.contextBehind);
         check('after the block and the hidden tab the music is where the clock is (within one block)',
-            Math.abs(afterBlock.lag - before.lag) * 44100 <= block && Math.abs(afterHidden.lag - before.lag) * 44100 <= block,
+            Math.abs(held(afterBlock) - before.lag) * 44100 <= block && Math.abs(held(afterHidden) - before.lag) * 44100 <= block,
             `music behind the clock by ${ms(before.lag)} ms before, ${ms(afterBlock.lag)} ms after the block, ` +
-            `${ms(afterHidden.lag)} ms after the hidden tab`);
+            `${ms(afterHidden.lag)} ms after the hidden tab` + (firefox ? `; the AudioContext's clock lost ` +
+            `${ms(afterBlock.contextBehind - before.contextBehind)} ms by the block, ` +
+            `${ms(afterHidden.contextBehind - before.contextBehind)} ms by both` : ''));
         await press(page, 'a');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
     } catch (e) {
