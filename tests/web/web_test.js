@@ -180,23 +180,28 @@ async function readTap(page) {
 // With the page's AudioContext kept as window.qvContext (keepContext), also how far the
 // context's own clock is behind the wall clock (less a constant), the median likewise.
 async function musicLag(page) {
-    const [elapsed, lags, behind] = JSON.parse(await page.eval(`new Promise((resolve) => {
+    const [elapsed, lags, behind, states] = JSON.parse(await page.eval(`new Promise((resolve) => {
         const lags = [], behind = [];
         const read = () => {
             const elapsed = (performance.now() - QV.audioStartedAt) / 1000;
             lags.push(elapsed - QV.audioFramesHanded / 44100);
             behind.push(window.qvContext ? performance.now() / 1000 - qvContext.currentTime : 0);
-            if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags, behind]));
+            if (lags.length < 31) setTimeout(read, 30);
+            else resolve(JSON.stringify([elapsed, lags, behind, (window.qvContextStates || []).join()]));
         };
         read(); })`));
     lags.sort((a, b) => a - b);
     behind.sort((a, b) => a - b);
-    return { elapsed, lag: lags[15], contextBehind: behind[15] };
+    return { elapsed, lag: lags[15], contextBehind: behind[15], contextStates: states };
 }
 
-// The page's AudioContext, kept where the test can reach it.
+// The page's AudioContext, kept where the test can reach it, and the states it went through.
 const keepContext = `(() => { const Real = AudioContext;
-    window.AudioContext = function (options) { return (window.qvContext = new Real(options)); };
+    window.AudioContext = function (options) {
+        const context = (window.qvContext = new Real(options));
+        window.qvContextStates = [];
+        context.addEventListener('statechange', () => qvContextStates.push(context.state));
+        return context; };
     return true; })()`;
 
 // The sound at the show's own pace (a frame each time the browser draws), small and
@@ -239,8 +244,9 @@ async function sound(url, wavFile) {
 // one block (20 ms): the music is where the show's clock is. Firefox's audio graph thread is
 // not scheduled in real time here (rtkit does that on a desktop), so with a core spinning its
 // device can miss deadlines and the AudioContext's own clock fall behind the wall clock by
-// some tens of ms, the music with it; there the music is held to the context's clock: what
-// the page does not keep up with is still caught, what the device lost is printed.
+// some tens of ms, the music with it; there the music is held to the context's clock, which
+// must have run throughout (no state change): what the page does not keep up with is still
+// caught, what the device lost is printed.
 async function soundThroughStalls(url, wavFile) {
     const browser = await launch();
     const page = browser.page;
@@ -296,11 +302,13 @@ async function soundThroughStalls(url, wavFile) {
         // The lag less what the context's clock lost since before (nothing in Chromium).
         const held = (x) => x.lag - (x.contextBehind - before.contextBehind);
         check('after the block and the hidden tab the music is where the clock is (within one block)',
-            Math.abs(held(afterBlock) - before.lag) * 44100 <= block && Math.abs(held(afterHidden) - before.lag) * 44100 <= block,
+            Math.abs(held(afterBlock) - before.lag) * 44100 <= block && Math.abs(held(afterHidden) - before.lag) * 44100 <= block &&
+            afterHidden.contextStates === before.contextStates,
             `music behind the clock by ${ms(before.lag)} ms before, ${ms(afterBlock.lag)} ms after the block, ` +
             `${ms(afterHidden.lag)} ms after the hidden tab` + (firefox ? `; the AudioContext's clock lost ` +
             `${ms(afterBlock.contextBehind - before.contextBehind)} ms by the block, ` +
-            `${ms(afterHidden.contextBehind - before.contextBehind)} ms by both` : ''));
+            `${ms(afterHidden.contextBehind - before.contextBehind)} ms by both, its states ` +
+            `${before.contextStates} before, ${afterHidden.contextStates} after` : ''));
         await press(page, 'a');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
     } catch (e) {
