@@ -7,19 +7,22 @@
 //
 // Usage: node tests/web/bench.js [--web [LABEL=]DIR]... [--native BENCH] [--rounds N]
 //                                [--seconds S] [--gl swiftshader|llvmpipe]
+//                                [--browser chromium|firefox]...
 //   --web       a browser build (default build-web); several compare builds in one run
 //   --native    qv_show_bench (default build/bin/qv_show_bench)
-//   --gl        the page's rasterizer: SwiftShader (default, headless) or Mesa's llvmpipe
+//   --gl        Chromium's rasterizer: SwiftShader (default, headless) or Mesa's llvmpipe
 //               through Chromium's GL back end (the native programs' rasterizer; a
 //               window when $DISPLAY is set, e.g. on Xvfb)
+//   --browser   the browser the page runs in (default chromium); given twice, both side by
+//               side. Firefox (firefox-esr through puppeteer-core, tests/web/bidi.js) draws
+//               in a window with llvmpipe: run the bench inside scripts/lib/with-desktop.
 'use strict';
 const { spawn, execFile } = require('child_process');
 const path = require('path');
-const { launch } = require('./cdp.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const opts = { webs: [], native: path.join(root, 'build', 'bin', 'qv_show_bench'), rounds: 3, seconds: 142,
-               gl: 'swiftshader' };
+               gl: 'swiftshader', browsers: [] };
 for (let i = 2; i < process.argv.length; ++i) {
     const a = process.argv[i];
     const v = process.argv[i + 1];
@@ -28,9 +31,14 @@ for (let i = 2; i < process.argv.length; ++i) {
     else if (a === '--rounds') { opts.rounds = parseInt(v, 10); ++i; }
     else if (a === '--seconds') { opts.seconds = parseFloat(v); ++i; }
     else if (a === '--gl') { opts.gl = v; ++i; }
+    else if (a === '--browser' && ['chromium', 'firefox'].includes(v)) { opts.browsers.push(v); ++i; }
     else { console.error(`bench: unknown argument ${a}`); process.exit(2); }
 }
 if (!opts.webs.length) opts.webs.push({ label: 'page', dir: path.join(root, 'build-web') });
+if (!opts.browsers.length) opts.browsers.push('chromium');
+// Each build in each browser, labelled with the browser's name when there are several.
+const sides = opts.webs.flatMap((w) => opts.browsers.map((b) => ({
+    label: opts.browsers.length > 1 ? `${w.label} ${b}` : w.label, dir: w.dir, browser: b })));
 
 // The cube lattice's stretch of the show (its own scene with the banner over it), as
 // qv_show_bench names it.
@@ -62,14 +70,15 @@ function runNative() {
     });
 }
 
-async function runPage(dir) {
+async function runPage(dir, browserName) {
     const server = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), dir, '--port', '0'],
         { stdio: ['ignore', 'pipe', 'inherit'] });
     const url = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
+    const { launch } = require(browserName === 'firefox' ? './bidi.js' : './cdp.js');
     const browser = await launch({ gl: opts.gl });
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url: `${url}?clock=60&size=640x480&yield=fast` });
+        await page.goto(`${url}?clock=60&size=640x480&yield=fast`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000);
         const renderer = await page.eval(`(() => { const gl = document.createElement('canvas').getContext('webgl');
             const e = gl && gl.getExtension('WEBGL_debug_renderer_info');
@@ -109,36 +118,38 @@ async function runPage(dir) {
 
 (async () => {
     const results = { native: [] };
-    for (const w of opts.webs) results[w.label] = [];
+    for (const w of sides) results[w.label] = [];
     const fmt = (r) => `${r.ms.toFixed(2)} ms a frame, lattice ${r.latticeMs.toFixed(2)} ms`;
     for (let round = 1; round <= opts.rounds; ++round) {
         const nat = await runNative();
         results.native.push(nat);
         if (!stretchStarts.length) { stretchStarts = nat.stretches.map((x) => x.from); stretchNames = nat.stretches.map((x) => x.name); }
         console.log(`round ${round}: native        ${fmt(nat)}`);
-        for (const w of opts.webs) {
-            const r = await runPage(path.resolve(w.dir));
+        for (const w of sides) {
+            const r = await runPage(path.resolve(w.dir), w.browser);
             results[w.label].push(r);
             console.log(`round ${round}: ${w.label.padEnd(13)} ${fmt(r)} (${r.frames} frames; ${r.renderer})`);
         }
     }
     const nat = { ms: median(results.native.map((r) => r.ms)), latticeMs: median(results.native.map((r) => r.latticeMs)) };
-    console.log(`medians of ${opts.rounds} rounds, ${opts.seconds} s of show at 640 x 480, page on ${opts.gl}:`);
+    console.log(`medians of ${opts.rounds} rounds, ${opts.seconds} s of show at 640 x 480` +
+        (opts.browsers.includes('chromium') ? `, Chromium on ${opts.gl}` : '') +
+        (opts.browsers.includes('firefox') ? ', Firefox on llvmpipe' : '') + ':');
     console.log(`  native        ${fmt(nat)} (${(1000 / nat.ms).toFixed(1)} frames a second)`);
-    for (const w of opts.webs) {
+    for (const w of sides) {
         const rs = results[w.label];
         const m = { ms: median(rs.map((r) => r.ms)), latticeMs: median(rs.map((r) => r.latticeMs)) };
         console.log(`  ${w.label.padEnd(13)} ${fmt(m)} (${(1000 / m.ms).toFixed(1)} frames a second): ` +
             `page/native ${(nat.ms / m.ms).toFixed(2)}, lattice ${(nat.latticeMs / m.latticeMs).toFixed(2)}`);
     }
     console.log('by stretch, ms a frame (medians):');
-    console.log(`  ${''.padEnd(56)} ${'native'.padStart(8)}` + opts.webs.map((w) => ` ${w.label.padStart(12)}`).join(''));
+    console.log(`  ${''.padEnd(56)} ${'native'.padStart(8)}` + sides.map((w) => ` ${w.label.padStart(14)}`).join(''));
     stretchStarts.forEach((from, k) => {
         const n = median(results.native.map((r) => r.stretches[k].ms));
         let line = `  ${(from.toFixed(1) + ' s  ' + stretchNames[k]).padEnd(56)} ${n.toFixed(2).padStart(8)}`;
-        for (const w of opts.webs) {
+        for (const w of sides) {
             const p = median(results[w.label].map((r) => r.stretches[k]));
-            line += ` ${(p.toFixed(2) + ' (' + (n / p).toFixed(2) + ')').padStart(12)}`;
+            line += ` ${(p.toFixed(2) + ' (' + (n / p).toFixed(2) + ')').padStart(14)}`;
         }
         console.log(line);
     });

@@ -1,6 +1,7 @@
 // A small DevTools-protocol client for Debian's chromium: the browser is started headless
 // with its protocol on a pipe (no WebSocket library needed), one page is opened, and
-// commands go to it as promises.
+// commands go to it as promises. The page's driver methods (goto, key, click, screenshot,
+// setView, bringToFront; openTab on the browser) are the ones bidi.js gives for Firefox.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -13,11 +14,11 @@ function findChromium() {
     return null;
 }
 
-// args: more switches for chromium (e.g. --disable-webgl).
+// args: more switches for chromium; webgl: false turns WebGL off (--disable-webgl).
 // gl: 'swiftshader' (headless, ANGLE on SwiftShader) or 'llvmpipe' (ANGLE on the desktop
 // OpenGL of Mesa's llvmpipe, the rasterizer the native programs use here; a window on
 // $DISPLAY when there is one, e.g. Xvfb, headless otherwise).
-async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swiftshader' } = {}) {
+async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swiftshader', webgl = true } = {}) {
     const exe = findChromium();
     if (!exe) throw new Error('no chromium');
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
@@ -30,7 +31,7 @@ async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swif
         '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
         '--disable-backgrounding-occluded-windows', '--autoplay-policy=user-gesture-required',
         `--user-data-dir=${profile}`, `--window-size=${width},${height}`, '--force-device-scale-factor=1',
-        '--remote-debugging-pipe', ...extra, 'about:blank',
+        '--remote-debugging-pipe', ...(webgl ? [] : ['--disable-webgl']), ...extra, 'about:blank',
     ];
     const proc = spawn(exe, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     let stderr = '';
@@ -90,6 +91,9 @@ async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swif
             await send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...base }, sessionId);
             await send('Input.dispatchKeyEvent', { type: 'keyUp', ...base }, sessionId);
         },
+        async goto(url) {
+            await send('Page.navigate', { url }, sessionId);
+        },
         // A left click at (x, y) in CSS pixels of the view.
         async click(x, y) {
             const at = { x, y, button: 'left', clickCount: 1 };
@@ -106,6 +110,13 @@ async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swif
         async screenshot() {
             const shot = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
             return Buffer.from(shot.data, 'base64');
+        },
+        async bringToFront() {
+            await send('Page.bringToFront', {}, sessionId);
+        },
+        // The view's size in CSS pixels and the screen's density.
+        async setView(width, height, density = 1) {
+            await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: density, mobile: false }, sessionId);
         },
         consoleMessages: [],
     };
@@ -125,8 +136,14 @@ async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swif
         // Chromium's helpers may still be writing to the profile for a moment.
         try { fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } catch (e) { /* left in the temp folder */ }
     }
+    // A second page brought to the front (the first is then hidden); close() closes it.
+    async function openTab(url) {
+        const { targetId } = await send('Target.createTarget', { url });
+        await send('Target.activateTarget', { targetId });
+        return { close: () => send('Target.closeTarget', { targetId }) };
+    }
     // send(method, params) without a session: the browser's own commands (Target.*).
-    return { page, close, send, stderr: () => stderr };
+    return { page, close, send, openTab, stderr: () => stderr };
 }
 
 module.exports = { launch, findChromium };

@@ -1,4 +1,5 @@
-// The browser build end to end in headless Chromium (through the DevTools protocol):
+// The browser build end to end in headless Chromium (through the DevTools protocol) or in
+// Firefox (--browser firefox, through WebDriver BiDi):
 //  1. the settings form with the dialog's texts, order and defaults; Enter starts the show;
 //     the loading screen and the canvas at four show moments against the golden frames of the off-screen
 //     renderer (PSNR >= 30 dB); the sound handed to Web Audio in its first 10 seconds
@@ -13,25 +14,43 @@
 // moments are the exact frames the goldens show; away from them it leaps a second a frame
 // (?skip), which leaves the pictures as they are: the trails fade within a few frames and
 // no scene keeps anything from one frame to the next.
-// Usage: node tests/web/web_test.js BUILD_WEB_DIR NATIVE_BIN_DIR
+// Usage: node tests/web/web_test.js [--browser chromium|firefox] BUILD_WEB_DIR NATIVE_BIN_DIR
 // (QV_WEB_TESTS=name,... runs only those; QV_WEB_URL=http://... uses a server already serving
-// BUILD_WEB_DIR there instead of starting one.)
+// BUILD_WEB_DIR there instead of starting one; QV_WEB_BROWSER=firefox as --browser.)
+// Firefox (firefox-esr through puppeteer-core over WebDriver BiDi, bidi.js) runs in a window:
+// scripts/test-web runs it inside scripts/lib/with-desktop.
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { launch, findChromium } = require('./cdp.js');
 const { decodePng, psnr } = require('./png.js');
 
+const args = process.argv.slice(2);
+let browserName = process.env.QV_WEB_BROWSER || 'chromium';
+const at = args.indexOf('--browser');
+if (at >= 0) browserName = args.splice(at, 2)[1];
+if (!['chromium', 'firefox'].includes(browserName)) {
+    console.error(`web_test: unknown browser ${browserName} (chromium or firefox)`);
+    process.exit(2);
+}
+const firefox = browserName === 'firefox';
+const { launch } = require(firefox ? './bidi.js' : './cdp.js');
+
 const root = path.resolve(__dirname, '..', '..');
-const webDir = path.resolve(process.argv[2] || path.join(root, 'build-web'));
-const binDir = path.resolve(process.argv[3] || path.join(root, 'build', 'bin'));
-const framesDir = path.join(webDir, 'test-frames');
+const webDir = path.resolve(args[0] || path.join(root, 'build-web'));
+const binDir = path.resolve(args[1] || path.join(root, 'build', 'bin'));
+const framesDir = path.join(webDir, firefox ? 'test-frames-firefox' : 'test-frames');
 
 let passed = 0, failed = 0;
+// The test running, and why its checks are expected to fail in this browser (or undefined).
+let knownFault;
 function check(name, ok, detail) {
-    if (ok) ++passed; else ++failed;
-    console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+    // A known fault's checks failing count as passes; one passing fails, so the mark goes
+    // once the fault is mended.
+    const counted = knownFault ? !ok : ok;
+    if (counted) ++passed; else ++failed;
+    const mark = knownFault ? (ok ? 'FAIL (passes, but marked as failing)' : 'xfail') : ok ? 'ok  ' : 'FAIL';
+    console.log(`${mark} ${name}${detail ? ': ' + detail : ''}${knownFault ? ` [${knownFault}]` : ''}`);
 }
 
 // Serves the build on 127.0.0.1, or on another of this machine's own addresses.
@@ -79,9 +98,7 @@ async function dialogAndShow(url) {
     const browser = await launch();
     const page = browser.page;
     try {
-        await page.send('Page.navigate', {
-            url: `${url}?clock=60&size=320x240&yield=fast&grab=${loadingFrame},${grabs.join(',')}&skip=7`,
-        });
+        await page.goto(`${url}?clock=60&size=320x240&yield=fast&grab=${loadingFrame},${grabs.join(',')}&skip=7`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         const form = JSON.parse(await page.eval(readForm));
         const c = form.controls;
@@ -118,8 +135,7 @@ async function dialogAndShow(url) {
             const png = await readGrab(grabs[i], `show frame at ${t} s`);
             fs.writeFileSync(path.join(framesDir, golden + '.png'), png);
             if (i === 0) {
-                const shot = await page.send('Page.captureScreenshot', { format: 'png' });
-                fs.writeFileSync(path.join(framesDir, 'page.png'), Buffer.from(shot.data, 'base64'));
+                fs.writeFileSync(path.join(framesDir, 'page.png'), await page.screenshot());
             }
             const frame = decodePng(png);
             const want = decodePng(fs.readFileSync(path.join(root, 'tests', 'golden', golden + '.png')));
@@ -163,18 +179,32 @@ async function readTap(page) {
 // Seconds since the song was started, and how far the music handed out trails that: by
 // the worklet's start and the messages' delay, the same always. Web Audio asks for sound
 // in bursts of a few quanta, so the figure is the median of 31 readings over about a second.
+// With the page's AudioContext kept as window.qvContext (keepContext), also how far the
+// context's own clock is behind the wall clock (less a constant), the median likewise.
 async function musicLag(page) {
-    const [elapsed, lags] = JSON.parse(await page.eval(`new Promise((resolve) => {
-        const lags = [];
+    const [elapsed, lags, behind, states] = JSON.parse(await page.eval(`new Promise((resolve) => {
+        const lags = [], behind = [];
         const read = () => {
             const elapsed = (performance.now() - QV.audioStartedAt) / 1000;
             lags.push(elapsed - QV.audioFramesHanded / 44100);
-            if (lags.length < 31) setTimeout(read, 30); else resolve(JSON.stringify([elapsed, lags]));
+            behind.push(window.qvContext ? performance.now() / 1000 - qvContext.currentTime : 0);
+            if (lags.length < 31) setTimeout(read, 30);
+            else resolve(JSON.stringify([elapsed, lags, behind, (window.qvContextStates || []).join()]));
         };
         read(); })`));
     lags.sort((a, b) => a - b);
-    return { elapsed, lag: lags[15] };
+    behind.sort((a, b) => a - b);
+    return { elapsed, lag: lags[15], contextBehind: behind[15], contextStates: states };
 }
+
+// The page's AudioContext, kept where the test can reach it, and the states it went through.
+const keepContext = `(() => { const Real = AudioContext;
+    window.AudioContext = function (options) {
+        const context = (window.qvContext = new Real(options));
+        window.qvContextStates = [];
+        context.addEventListener('statechange', () => qvContextStates.push(context.state));
+        return context; };
+    return true; })()`;
 
 // The sound at the show's own pace (a frame each time the browser draws), small and
 // small on the picture side.
@@ -182,7 +212,7 @@ async function sound(url, wavFile) {
     const browser = await launch();
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=10` });
+        await page.goto(`${url}?size=160x120&audiotap=10`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         await press(page, 'Enter');
         // The first 10 seconds the device was handed, against the song rendered offline.
@@ -213,14 +243,20 @@ async function sound(url, wavFile) {
 // (a second page brought to the front), every sample handed to Web Audio up to 36 s equals
 // qorvelint-xm's rendering at the same moment (no old sound played again, none skipped),
 // and afterwards the frames handed out still match the time since the song started within
-// one block (20 ms): the music is where the show's clock is.
+// one block (20 ms): the music is where the show's clock is. Firefox's audio graph thread is
+// not scheduled in real time here (rtkit does that on a desktop), so with a core spinning its
+// device can miss deadlines and the AudioContext's own clock fall behind the wall clock by
+// some tens of ms, the music with it; there the music is held to the context's clock, which
+// must have run throughout (no state change): what the page does not keep up with is still
+// caught, what the device lost is printed.
 async function soundThroughStalls(url, wavFile) {
     const browser = await launch();
     const page = browser.page;
     const tapSeconds = 36, block = 884; // a block: 20 ms at 44,100 Hz, rounded up to 4 frames
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=${tapSeconds}` });
+        await page.goto(`${url}?size=160x120&audiotap=${tapSeconds}`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        if (firefox) await page.eval(keepContext);
         await press(page, 'Enter');
         await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
         const lag = () => musicLag(page);
@@ -240,15 +276,14 @@ async function soundThroughStalls(url, wavFile) {
         const afterBlock = await lag();
 
         await waitUntil(18);
-        const other = await browser.send('Target.createTarget', { url: 'about:blank' });
-        await browser.send('Target.activateTarget', { targetId: other.targetId });
+        const other = await browser.openTab('about:blank');
         await new Promise((r) => setTimeout(r, 300));
         const hidden = await page.eval('document.visibilityState');
         const framesBefore = await page.eval('QV.framesPresented');
         await new Promise((r) => setTimeout(r, 10000));
         const framesHidden = (await page.eval('QV.framesPresented')) - framesBefore;
-        await browser.send('Target.closeTarget', { targetId: other.targetId });
-        await page.send('Page.bringToFront');
+        await other.close();
+        await page.bringToFront();
         await page.waitFor(`document.visibilityState === 'visible'`, 5000, 'the page visible again');
         await new Promise((r) => setTimeout(r, 1000));
         const afterHidden = await lag();
@@ -266,10 +301,16 @@ async function soundThroughStalls(url, wavFile) {
             tap.length === frames * 4 && firstDiff < 0,
             firstDiff < 0 ? `${frames} frames` : `first difference at ${(firstDiff / 2 / 44100).toFixed(3)} s`);
         const ms = (x) => (x * 1000).toFixed(1);
+        // The lag less what the context's clock lost since before (nothing in Chromium).
+        const held = (x) => x.lag - (x.contextBehind - before.contextBehind);
         check('after the block and the hidden tab the music is where the clock is (within one block)',
-            Math.abs(afterBlock.lag - before.lag) * 44100 <= block && Math.abs(afterHidden.lag - before.lag) * 44100 <= block,
+            Math.abs(held(afterBlock) - before.lag) * 44100 <= block && Math.abs(held(afterHidden) - before.lag) * 44100 <= block &&
+            afterHidden.contextStates === before.contextStates,
             `music behind the clock by ${ms(before.lag)} ms before, ${ms(afterBlock.lag)} ms after the block, ` +
-            `${ms(afterHidden.lag)} ms after the hidden tab`);
+            `${ms(afterHidden.lag)} ms after the hidden tab` + (firefox ? `; the AudioContext's clock lost ` +
+            `${ms(afterBlock.contextBehind - before.contextBehind)} ms by the block, ` +
+            `${ms(afterHidden.contextBehind - before.contextBehind)} ms by both, its states ` +
+            `${before.contextStates} before, ${afterHidden.contextStates} after` : ''));
         await press(page, 'a');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
     } catch (e) {
@@ -289,7 +330,7 @@ async function soundAfterSuspendedDevice(url, wavFile) {
     const page = browser.page;
     const tapSeconds = 16, block = 884;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120&audiotap=${tapSeconds}` });
+        await page.goto(`${url}?size=160x120&audiotap=${tapSeconds}`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         // The page's AudioContext, kept where the test can reach it.
         await page.eval(`(() => { const Real = AudioContext;
@@ -342,7 +383,7 @@ async function windowedSilent(url) {
     const browser = await launch();
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url });
+        await page.goto(url);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         // Oki has the focus: Tab to Storskärm, clear it, Tab to Ljud, clear it, Tab to the
         // list, one up to 640 x 480, Enter.
@@ -367,7 +408,7 @@ async function cancelled(url) {
     const browser = await launch();
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url });
+        await page.goto(url);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         await press(page, 'Escape');
         await page.waitFor(`QV.state === 'cancelled'`, 10000, 'the cancel');
@@ -388,7 +429,7 @@ async function noSoundCard(url) {
     const browser = await launch();
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.goto(`${url}?size=160x120`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         await page.eval('window.AudioContext = undefined; true');
         await press(page, 'Enter');
@@ -427,8 +468,7 @@ async function fullScreenError(page, name, textPattern, extra) {
     await page.waitFor(`document.querySelector('.qv-error') !== null && document.fullscreenElement !== null`, 30000,
         'the error box in full screen');
     await new Promise((r) => setTimeout(r, 300));
-    const shot = await page.send('Page.captureScreenshot', { format: 'png' });
-    fs.writeFileSync(path.join(framesDir, `error-${name}.png`), Buffer.from(shot.data, 'base64'));
+    fs.writeFileSync(path.join(framesDir, `error-${name}.png`), await page.screenshot());
     const box = JSON.parse(await page.eval(readErrorBox));
     check(`${name}: the message is seen in full screen`,
         box.fullscreen && box.inView && box.onTop && textPattern.test(box.text) && (!extra || extra(box)),
@@ -440,10 +480,10 @@ async function fullScreenError(page, name, textPattern, extra) {
 // No WebGL, with the form's defaults (full screen and sound): the show's context message
 // and what to do, in front.
 async function noWebGL(url) {
-    const browser = await launch({ args: ['--disable-webgl'] });
+    const browser = await launch({ webgl: false });
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.goto(`${url}?size=160x120`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         await press(page, 'Enter');
         await fullScreenError(page, 'no WebGL',
@@ -468,7 +508,7 @@ async function insecurePage() {
     const browser = await launch();
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120` });
+        await page.goto(`${url}?size=160x120`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         await press(page, 'Enter');
         await fullScreenError(page, 'insecure page',
@@ -488,7 +528,7 @@ async function contextLost(url) {
     const page = browser.page;
     const grab = 7 + 20 * 60;
     try {
-        await page.send('Page.navigate', { url: `${url}?clock=60&size=320x240&yield=fast&grab=${grab}&skip=7` });
+        await page.goto(`${url}?clock=60&size=320x240&yield=fast&grab=${grab}&skip=7`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
         await press(page, 'Enter');
         await page.waitFor(`QV.grabs[${grab}] !== undefined`, 120000, 'the show at 20 s');
@@ -512,6 +552,24 @@ async function contextLost(url) {
             `${delay.toFixed(0)} ms, ${JSON.stringify(s)}, frames handed 300 ms later ${later}`);
     } catch (e) {
         check('context-lost run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
+// Firefox with no sound server to play to (no PulseAudio at PULSE_SERVER): its AudioContext
+// stays suspended, and nothing is heard. With sound chosen that is a machine without a sound
+// card: the sound card's message, seen in full screen.
+async function noSoundServer(url) {
+    const browser = await launch({ env: { ...process.env, PULSE_SERVER: 'unix:/nonexistent/pulse.socket' } });
+    const page = browser.page;
+    try {
+        await page.goto(`${url}?size=160x120`);
+        await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await press(page, 'Enter');
+        await fullScreenError(page, 'no sound server', /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\./);
+    } catch (e) {
+        check('no-sound-server run', false, e.message);
         console.log(page.consoleMessages.slice(-10).join('\n'));
     }
     await browser.close();
@@ -565,10 +623,9 @@ async function viewSizes(url) {
         const browser = await launch();
         const page = browser.page;
         try {
-            await page.send('Emulation.setDeviceMetricsOverride',
-                { width: c.view[0], height: c.view[1], deviceScaleFactor: c.density || 1, mobile: false });
+            await page.setView(c.view[0], c.view[1], c.density || 1);
             const size = c.size ? `&size=${c.size[0]}x${c.size[1]}` : '';
-            await page.send('Page.navigate', { url: `${url}?clock=60&yield=fast&grab=${grab}&skip=7${size}` });
+            await page.goto(`${url}?clock=60&yield=fast&grab=${grab}&skip=7${size}`);
             await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
             if (c.form) {
                 const seen = JSON.parse(await page.eval(`(() => {
@@ -596,10 +653,10 @@ async function viewSizes(url) {
                 return JSON.stringify({ left: r.left, top: r.top, right: r.right, bottom: r.bottom,
                     buffer: [c.width, c.height], view: [innerWidth, innerHeight] }); })()`));
             if (c.window) {
-                const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+                const shot = await page.screenshot();
                 const file = path.join(framesDir, `view-${c.view[0]}x${c.view[1]}.png`);
-                fs.writeFileSync(file, Buffer.from(shot.data, 'base64'));
-                const lit = litBox(decodePng(Buffer.from(shot.data, 'base64')));
+                fs.writeFileSync(file, shot);
+                const lit = litBox(decodePng(shot));
                 const w = r.right - r.left, h = r.bottom - r.top;
                 const inside = r.left >= 0 && r.top >= 0 && r.right <= c.view[0] && r.bottom <= c.view[1];
                 // As large as the view allows, with the picture's shape (4:3, to a pixel).
@@ -660,7 +717,7 @@ async function showKeys(url) {
     const browser = await launch();
     const page = browser.page;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120&clock=60&yield=fast` });
+        await page.goto(`${url}?size=160x120&clock=60&yield=fast`);
         await waitForm(page);
         await page.key('Enter', 'Enter', 13, '\r');
         await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5`, 20000, 'the show');
@@ -683,7 +740,7 @@ async function showKeys(url) {
             await page.key(...k);
             if (!(await stillRunning(page, 500))) { ended.push(name); break; }
         }
-        await page.send('Page.bringToFront');
+        await page.bringToFront();
         if (!ended.length && !(await stillRunning(page, 500))) ended.push('coming back to the page');
         const seen = await page.eval('qvKeysSeen.join(", ")');
         check('Ctrl, Alt, Shift, Meta, CapsLock alone, Ctrl+T, Ctrl+Tab and Alt+Tab leave the show running, to the browser',
@@ -707,7 +764,7 @@ async function showEndsOnClickAndLeavingFullScreen(url) {
     const page = browser.page;
     try {
         // Windowed (Storskärm cleared with Tab, Space), clicked beside the picture.
-        await page.send('Page.navigate', { url: `${url}?size=160x120&clock=60&yield=fast` });
+        await page.goto(`${url}?size=160x120&clock=60&yield=fast`);
         await waitForm(page);
         for (const k of ['Tab', 'Space', 'Enter']) await press(page, k);
         await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5`, 20000, 'the show');
@@ -717,7 +774,7 @@ async function showEndsOnClickAndLeavingFullScreen(url) {
         check('a click on the picture ends the show', !!byClick, byClick ? '' : 'still running 3 s after');
 
         // Full screen (the form's default), left by the page's own exitFullscreen.
-        await page.send('Page.navigate', { url: `${url}?size=160x120&clock=60&yield=fast` });
+        await page.goto(`${url}?size=160x120&clock=60&yield=fast`);
         await waitForm(page);
         await press(page, 'Enter');
         await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5 && !!document.fullscreenElement`, 20000, 'the show in full screen');
@@ -725,6 +782,17 @@ async function showEndsOnClickAndLeavingFullScreen(url) {
         const byLeaving = await page.waitFor(`QV.state === 'ended'`, 3000, 'the end after full screen').catch(() => false);
         check('leaving full screen ends the show', !!byLeaving,
             byLeaving ? '' : `still running 3 s after, full screen ${await page.eval('!!document.fullscreenElement')}`);
+
+        // Escape in full screen: Firefox keeps the key to leave full screen and the page never
+        // sees it; the show must end all the same.
+        await page.goto(`${url}?size=160x120&clock=60&yield=fast`);
+        await waitForm(page);
+        await press(page, 'Enter');
+        await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5 && !!document.fullscreenElement`, 20000, 'the show in full screen');
+        await press(page, 'Escape');
+        const byEscape = await page.waitFor(`QV.state === 'ended'`, 3000, 'the end after Escape').catch(() => false);
+        check('Escape in full screen ends the show', !!byEscape,
+            byEscape ? '' : `still running 3 s after, full screen ${await page.eval('!!document.fullscreenElement')}`);
     } catch (e) {
         check('click/full-screen run', false, e.message);
         console.log(page.consoleMessages.slice(-10).join('\n'));
@@ -742,7 +810,7 @@ async function soundPrompt(url, wavFile) {
     const page = browser.page;
     const block = 884, tapSeconds = 4;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=320x240&audiotap=${tapSeconds}` });
+        await page.goto(`${url}?size=320x240&audiotap=${tapSeconds}`);
         await waitForm(page);
         // Headless Chromium lets a context run without a gesture whatever the switch says:
         // the page's context is made to behave as a browser that blocks autoplay makes it,
@@ -755,6 +823,8 @@ async function soundPrompt(url, wavFile) {
                 ctx.resume = () => navigator.userActivation.isActive ? resume()
                     : Promise.reject(new DOMException('autoplay blocked', 'NotAllowedError'));
                 return ctx; };
+            // And says so, in a browser that can tell (Firefox).
+            if (navigator.getAutoplayPolicy) navigator.getAutoplayPolicy = () => 'disallowed';
             document.getElementById('qv-control-1').click(); return true; })()`);
         await page.waitFor(`QV.state === 'show' && !!document.getElementById('qv-canvas')`, 20000, 'the show');
         await sleep(1500);
@@ -809,7 +879,7 @@ async function deviceLosesTime(url, wavFile) {
     const page = browser.page;
     const block = 884, tapSeconds = 6;
     try {
-        await page.send('Page.navigate', { url: `${url}?size=160x120&audiolose=3,300&audiotap=${tapSeconds}` });
+        await page.goto(`${url}?size=160x120&audiolose=3,300&audiotap=${tapSeconds}`);
         await waitForm(page);
         await press(page, 'Enter');
         await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
@@ -896,7 +966,7 @@ async function phone(url) {
         try {
             await phoneView(page, ...c.view);
             const size = c.size ? `&size=${c.size[0]}x${c.size[1]}` : '';
-            await page.send('Page.navigate', { url: `${url}?${size.slice(1)}` });
+            await page.goto(`${url}?${size.slice(1)}`);
             await waitForm(page);
             if (c.pick) {
                 const form = JSON.parse(await page.eval(`(() => {
@@ -965,9 +1035,37 @@ async function phone(url) {
     }
 }
 
+// Why a browser cannot run one of the tests.
+const cannotRun = {
+    chromium: {
+        noSoundServer: 'headless Chromium here plays to no sound server',
+    },
+    firefox: {
+        phone: 'a phone is emulated by Chromium\'s DevTools protocol (Emulation.*), which Firefox does not have',
+        soundAfterSuspendedDevice: 'Firefox resolves resume() only once its audio process plays again ' +
+            '(about a second), so the test cannot tell when the device stopped and started',
+    },
+};
+// Tests whose checks fail in a browser for a fault of the page not yet mended, and the fault.
+const knownFaults = {
+    chromium: {},
+    firefox: {},
+};
+
+// What is missing to run the page in the browser chosen, or null.
+function browserMissing() {
+    if (!firefox) return require('./cdp.js').findChromium() ? null : 'no chromium to run the page in';
+    const bidi = require('./bidi.js');
+    if (!bidi.findFirefox()) return 'no firefox-esr to run the page in';
+    if (!bidi.loadPuppeteer()) return 'no puppeteer-core in tests/web/node_modules (npm ci there)';
+    if (!process.env.DISPLAY) return 'no $DISPLAY for firefox-esr\'s window (scripts/lib/with-desktop gives one)';
+    return null;
+}
+
 async function main() {
-    if (!findChromium()) {
-        console.log('web: skipped: no chromium to run the page in');
+    const missing = browserMissing();
+    if (missing) {
+        console.log(`web (${browserName}): skipped: ${missing}`);
         return 0;
     }
     if (!fs.existsSync(path.join(webDir, 'qorvelint.wasm'))) {
@@ -984,14 +1082,21 @@ async function main() {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
         const runs = { dialogAndShow, sound, soundThroughStalls, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
-            insecurePage, contextLost, viewSizes, showKeys, showEndsOnClickAndLeavingFullScreen, soundPrompt,
-            deviceLosesTime, phone };
-        for (const [name, run] of Object.entries(runs))
-            if (!only.length || only.includes(name)) await run(url, wavFile);
+            insecurePage, contextLost, viewSizes, noSoundServer, showKeys, showEndsOnClickAndLeavingFullScreen,
+            soundPrompt, deviceLosesTime, phone };
+        for (const [name, run] of Object.entries(runs)) {
+            if (only.length && !only.includes(name)) continue;
+            if (cannotRun[browserName][name]) console.log(`     (${name} not run in ${browserName}: ${cannotRun[browserName][name]})`);
+            else {
+                knownFault = knownFaults[browserName][name];
+                await run(url, wavFile);
+                knownFault = undefined;
+            }
+        }
     } finally {
         if (server) server.kill();
     }
-    console.log(`web: ${passed} passed, ${failed} failed`);
+    console.log(`${firefox ? 'firefox' : 'web'}: ${passed} passed, ${failed} failed`);
     return failed ? 1 : 0;
 }
 

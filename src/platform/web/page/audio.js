@@ -49,6 +49,39 @@
             qv.lastError = 'Web Audio would not load the player: ' + why;
             wakeUp(0);
         };
+        // A context the browser lets run (its autoplay policy says so, where it can tell) but
+        // that does not start has no sound device behind it (Firefox with no sound server):
+        // that is the sound card's error, as on the desktop, not a prompt for a gesture.
+        if (ctx.state !== 'running' && autoplayAllowed(ctx)) {
+            var waited = setTimeout(function () {
+                ctx.removeEventListener('statechange', started);
+                qv.lastError = 'Web Audio could not start a sound device (the context stayed ' + ctx.state + ').';
+                wakeUp(0);
+            }, deviceStartMs);
+            var started = function () {
+                if (ctx.state !== 'running') return;
+                clearTimeout(waited);
+                ctx.removeEventListener('statechange', started);
+                loadPlayer(ctx, wakeUp, fail);
+            };
+            ctx.addEventListener('statechange', started);
+            return;
+        }
+        loadPlayer(ctx, wakeUp, fail);
+    };
+
+    // How long a context the browser lets run may take to start before the page says that
+    // there is no sound device (a busy machine can take seconds to open one).
+    var deviceStartMs = 8000;
+    function autoplayAllowed(ctx) {
+        try {
+            return typeof navigator.getAutoplayPolicy === 'function' && navigator.getAutoplayPolicy(ctx) === 'allowed';
+        } catch (e) {
+            return false;
+        }
+    }
+
+    function loadPlayer(ctx, wakeUp, fail) {
         var url = URL.createObjectURL(new Blob([page.workletSource], { type: 'text/javascript' }));
         var player = fetch('qorvelint-music.wasm').then(function (r) {
             if (!r.ok) throw new Error('qorvelint-music.wasm: ' + r.status + ' ' + r.statusText);
@@ -85,7 +118,7 @@
             // gesture, and said so over the show after a moment.
             ctx.onstatechange = watchState;
         }, function (e) { fail(e.message || String(e)); });
-    };
+    }
 
     // The song's bytes go to the worklet, whose player starts it from the top at once.
     qv.audioStartSong = function (ptr, bytes) {
