@@ -249,6 +249,42 @@ async function sound(url, wavFile) {
 // some tens of ms, the music with it; there the music is held to the context's clock, which
 // must have run throughout (no state change): what the page does not keep up with is still
 // caught, what the device lost is printed.
+// Whether the sound handed to Web Audio (tap, 16-bit stereo) is the song (data) sample for
+// sample, allowing only the page's own corrections when the device's clock moved away from
+// the show's (music-worklet.js, keepTime): music passed over (at most skippedMax frames in
+// all), which the tap leaves out, and silence held (at most heldMax frames), which it keeps.
+// After a correction the two must agree again for a stretch at once. firstDiff: the frame
+// where they part for good, or -1.
+function followsSong(tap, data, skippedMax, heldMax) {
+    const n = tap.length >> 2, m = data.length >> 2, stretch = 256;
+    const frame = (buf, i) => buf.readInt32LE(i * 4);
+    const agree = (i, j) => {
+        for (let k = 0; k < stretch && i + k < n; ++k) if (j + k >= m || frame(tap, i + k) !== frame(data, j + k)) return false;
+        return true;
+    };
+    const corrections = [];
+    let i = 0, j = 0, skipped = 0, held = 0;
+    while (i < n) {
+        if (j < m && frame(tap, i) === frame(data, j)) { ++i; ++j; continue; }
+        let s = 1;
+        while (skipped + s <= skippedMax && !agree(i, j + s)) ++s;
+        if (skipped + s <= skippedMax) {
+            corrections.push(`passed over ${s} frames at ${(i / 44100).toFixed(3)} s`);
+            skipped += s; j += s;
+            continue;
+        }
+        let h = 0;
+        while (held + h < heldMax && i + h < n && frame(tap, i + h) === 0 && !(h > 0 && agree(i + h, j))) ++h;
+        if (h > 0 && agree(i + h, j)) {
+            corrections.push(`held ${h} frames of silence at ${(i / 44100).toFixed(3)} s`);
+            held += h; i += h;
+            continue;
+        }
+        return { firstDiff: i, corrections };
+    }
+    return { firstDiff: -1, corrections };
+}
+
 async function soundThroughStalls(url, wavFile) {
     const browser = await launch();
     const page = browser.page;
@@ -294,12 +330,12 @@ async function soundThroughStalls(url, wavFile) {
         const tap = await readTap(page);
         const data = wavData(wavFile);
         const frames = tapSeconds * 44100;
-        let firstDiff = -1;
-        for (let i = 0; i < frames * 2 && firstDiff < 0; ++i)
-            if (!data || i * 2 + 2 > data.length || tap.readInt16LE(i * 2) !== data.readInt16LE(i * 2)) firstDiff = i;
+        const moved = JSON.parse(await page.eval('JSON.stringify({ skipped: QV.audioFramesSkipped, held: QV.audioFramesHeld })'));
+        const same = data ? followsSong(tap, data, moved.skipped, moved.held) : { firstDiff: 0, corrections: [] };
         check(`sound handed to Web Audio for ${tapSeconds} s through a 3 s block and a 10 s hidden tab equals qorvelint-xm --wav`,
-            tap.length === frames * 4 && firstDiff < 0,
-            firstDiff < 0 ? `${frames} frames` : `first difference at ${(firstDiff / 2 / 44100).toFixed(3)} s`);
+            tap.length === frames * 4 && same.firstDiff < 0,
+            (same.firstDiff < 0 ? `${frames} frames` : `first difference at ${(same.firstDiff / 44100).toFixed(3)} s`) +
+            (same.corrections.length ? `; where the device's clock moved away from the show's, the page ${same.corrections.join(', ')}` : ''));
         const ms = (x) => (x * 1000).toFixed(1);
         // The lag less what the context's clock lost since before (nothing in Chromium).
         const held = (x) => x.lag - (x.contextBehind - before.contextBehind);
@@ -728,7 +764,8 @@ async function showKeys(url) {
             ['Alt alone', ['Alt', 'AltLeft', 18, undefined, 1]],
             ['Shift alone', ['Shift', 'ShiftLeft', 16, undefined, 8]],
             ['Meta alone', ['Meta', 'MetaLeft', 91, undefined, 4]],
-            ['CapsLock', ['CapsLock', 'CapsLock', 20]],
+            // (WebDriver, and so Firefox's driver, has no Caps Lock key.)
+            ...(firefox ? [] : [['CapsLock', ['CapsLock', 'CapsLock', 20]]]),
             ['Ctrl+Tab', ['Tab', 'Tab', 9, undefined, 2]],
             ['Alt+Tab', ['Tab', 'Tab', 9, undefined, 1]],
             // Last: headless Chromium opens the new tab, which hides the page (and ends
@@ -816,11 +853,20 @@ async function soundPrompt(url, wavFile) {
         // the page's context is made to behave as a browser that blocks autoplay makes it,
         // suspended, and running again only when asked during a user's gesture.
         await page.eval(`(() => { const Real = AudioContext;
+            // A gesture is a person's (a trusted event): not a script's click, which a driver
+            // may run with the page's user activation set (Firefox's does).
+            window.qvGestured = false;
+            for (const type of ['pointerdown', 'keydown', 'touchend'])
+                window.addEventListener(type, (e) => { if (e.isTrusted) window.qvGestured = true; }, true);
             window.AudioContext = function (options) {
                 const ctx = window.qvContext = new Real(options);
+                let allowed = false;
                 ctx.suspend();
+                // Firefox starts a new context a moment later whatever suspend() said: it is
+                // held back again until a gesture has allowed it.
+                ctx.addEventListener('statechange', () => { if (!allowed && ctx.state === 'running') ctx.suspend(); });
                 const resume = ctx.resume.bind(ctx);
-                ctx.resume = () => navigator.userActivation.isActive ? resume()
+                ctx.resume = () => window.qvGestured ? ((allowed = true), resume())
                     : Promise.reject(new DOMException('autoplay blocked', 'NotAllowedError'));
                 return ctx; };
             // And says so, in a browser that can tell (Firefox).
