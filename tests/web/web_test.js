@@ -337,8 +337,10 @@ async function soundThroughStalls(url, wavFile) {
             (same.firstDiff < 0 ? `${frames} frames` : `first difference at ${(same.firstDiff / 44100).toFixed(3)} s`) +
             (same.corrections.length ? `; where the device's clock moved away from the show's, the page ${same.corrections.join(', ')}` : ''));
         const ms = (x) => (x * 1000).toFixed(1);
-        // The lag less what the context's clock lost since before (nothing in Chromium).
-        const held = (x) => x.lag - (x.contextBehind - before.contextBehind);
+        // Against the wall clock in both browsers: where the device's clock loses time (Firefox's
+        // here, its audio thread not real-time), the page brings the music back to the show's
+        // clock; what the context's clock lost is printed beside.
+        const held = (x) => x.lag;
         check('after the block and the hidden tab the music is where the clock is (within one block)',
             Math.abs(held(afterBlock) - before.lag) * 44100 <= block && Math.abs(held(afterHidden) - before.lag) * 44100 <= block &&
             afterHidden.contextStates === before.contextStates,
