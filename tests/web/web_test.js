@@ -326,7 +326,11 @@ async function soundThroughStalls(url, wavFile) {
         check('the hidden tab: a second page in front hides it and stops its frames',
             hidden === 'hidden' && framesHidden < 5, `${hidden}, ${framesHidden} frames in 10 s`);
 
-        await page.waitFor('QV.audioTap !== null', 30000, `the first ${tapSeconds} s of sound`);
+        await page.waitFor('QV.audioTap !== null', 30000, `the first ${tapSeconds} s of sound`).catch(async (e) => {
+            throw new Error(e.message + ': ' + await page.eval(`JSON.stringify({ show: QV.state, handed: QV.audioFramesHanded,
+                skipped: QV.audioFramesSkipped, held: QV.audioFramesHeld, seconds: (performance.now() - QV.audioStartedAt) / 1000,
+                context: qvPage.audio.context && qvPage.audio.context.state, prompt: !!document.getElementById('qv-sound-prompt') })`));
+        });
         const tap = await readTap(page);
         const data = wavData(wavFile);
         const frames = tapSeconds * 44100;

@@ -48,21 +48,33 @@
     // Leaving full screen (Escape, the back gesture) ends a show that runs in full screen,
     // as Escape does on the desktop; the browser gives the page no Escape there. Full screen
     // that ends because the user went elsewhere (Ctrl+T, another tab or window) leaves the
-    // show running, in the page: the page is hidden or without the focus then, or has only
-    // just come back (a hidden page hears of full screen's end only when it is seen again).
-    var wasFullscreen = false, backAt = -Infinity;
-    function onVisibilityChange() {
-        if (document.visibilityState === 'visible') backAt = performance.now();
+    // show running, in the page: once the page has been hidden or lost the focus in full
+    // screen, the end of full screen that follows is not the user's leaving it (a hidden
+    // page hears of it only when it is seen again, however late). Back in the page and
+    // still in full screen a while later, leaving it ends the show again.
+    var wasFullscreen = false, wentAway = false, backTimer = 0;
+    // In full screen as the page last heard (the browser may have ended it already, the event
+    // still to come).
+    function onAway() {
+        if (wasFullscreen) wentAway = true;
     }
-    function here() {
-        return document.visibilityState === 'visible' && document.hasFocus() && performance.now() - backAt > 1000;
+    function onBack() {
+        clearTimeout(backTimer);
+        backTimer = setTimeout(function () { if (document.fullscreenElement) wentAway = false; }, 3000);
+    }
+    function onVisibilityChange() {
+        if (document.visibilityState === 'visible') onBack(); else onAway();
     }
     function onFullscreenChange() {
-        if (document.fullscreenElement) { wasFullscreen = true; return; }
+        if (document.fullscreenElement) { wasFullscreen = true; wentAway = false; return; }
         if (!wasFullscreen || !$('qv-canvas')) return;
         wasFullscreen = false;
-        if (here()) endShow();
+        var away = wentAway || document.visibilityState !== 'visible' || !document.hasFocus();
+        wentAway = false;
+        if (!away) endShow();
     }
+    window.addEventListener('blur', onAway);
+    window.addEventListener('focus', onBack);
     document.addEventListener('visibilitychange', onVisibilityChange);
     function onPageHide() { events.push(pageEvent.closeRequested); }
 
