@@ -52,7 +52,9 @@ printf '\n%-22s %10s %10s %10s %14s\n' "moment (PSNR, dB)" "K = 1" "K = 2" "K = 
 short=0
 for t in "${moments[@]}"; do
   f="$(frame_of "$t")"
-  convert "$work/ref/$f" -filter box -resize 320x240 "$work/ref-$t.png"
+  # In 16 bits: written in 8, ImageMagick's average drops the fraction (0.35 to 0.5 of a level on
+  # average), an error of its own that would cap the figures near 50 dB.
+  convert "$work/ref/$f" -filter box -resize 320x240 -depth 16 "$work/ref-$t.png"
   p1=$(psnr "$work/k1/$f" "$work/ref-$t.png")
   p2=$(psnr "$work/k2/$f" "$work/ref-$t.png")
   p4=$(psnr "$work/k4/$f" "$work/ref-$t.png")

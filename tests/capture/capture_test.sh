@@ -173,11 +173,11 @@ errors_and_interrupt)
   echo "errors reported with the right exit codes; interrupted captures are playable; a killed ffmpeg is reported"
   ;;
 supersample)
-  # A frame at 160 x 120 drawn at K x the size is the K x K box average of the frame drawn at that
-  # size at K = 1, as ImageMagick averages it; the same frame drawn at 160 x 120 directly is much
-  # further from it (its edges have one sample a pixel), so the comparison can tell them apart.
-  # Equal up to a step of rounding here and there: the show's picture drawn into a framebuffer
-  # object is not always bit for bit the pbuffer's.
+  # At K = 2 and 3 a frame at 160 x 120 is the K x K box average of the frame drawn at K x the
+  # size with one sample a pixel, as ImageMagick averages it; the same frame drawn at 160 x 120
+  # directly is much further from it (its edges have one sample a pixel), so the comparison can
+  # tell them apart. Equal up to a step of rounding here and there: the show's picture drawn into
+  # a framebuffer object is not always bit for bit the pbuffer's.
   frame() { # frame DIR OPTIONS...: the frame at 20 s
     local dir="$1"; shift
     "$cap" --no-audio --from 20 --to 20.01 "$@" "$OUT/$dir" 2>"$OUT/$dir.txt" || fail "capture $* failed: $(tail -c 300 "$OUT/$dir.txt")"
@@ -185,7 +185,7 @@ supersample)
   }
   psnr() { compare -metric PSNR "$1" "$2" null: 2>&1 || true; }
   one=$(frame one --width 160 --height 120)
-  for k in 2 3 4; do
+  for k in 2 3; do
     big=$(frame "big$k" --width $((160 * k)) --height $((120 * k)))
     convert "$big" -filter box -resize 160x120 "$OUT/average$k.png"
     got=$(frame "k$k" --supersample "$k" --width 160 --height 120)
@@ -196,6 +196,28 @@ supersample)
     awk -v p="$p" 'BEGIN { exit !(p == "inf" || p + 0 >= 45) }' || fail "--supersample $k is not the $k x $k average (PSNR $p)"
     awk -v p="$p1" 'BEGIN { exit !(p + 0 < 40) }' || fail "one sample a pixel is as close to the average as $k x $k (PSNR $p1)"
   done
+  # K = 4 on Mesa is drawn at twice the size with 4 samples a pixel in the rotated pattern, which
+  # serves the end scene's strands, thinner than a pixel, better than the 4 x 4 grid. Measured
+  # against 64 samples a pixel (the frame drawn at 8 x the size, averaged by ImageMagick, kept in
+  # 16 bits so that its rounding is not in the figures), at 160 x 120 and 126 s, two frames a
+  # second to get there: one sample a pixel 32.2 dB, the 4 x 4 grid (ImageMagick's average of the
+  # frame at 4 x the size) 45.8, K = 4 50.5.
+  end_frame() { # DIR OPTIONS...: the frame at 126 s
+    local dir="$1"; shift
+    "$cap" --no-audio --fps 2 --from 126 --to 126.25 "$@" "$OUT/$dir" 2>"$OUT/$dir.txt" ||
+      fail "capture $* failed: $(tail -c 300 "$OUT/$dir.txt")"
+    echo "$OUT/$dir/000000.png"
+  }
+  convert "$(end_frame end8 --width 1280 --height 960)" -filter box -resize 160x120 -depth 16 "$OUT/end64.png"
+  convert "$(end_frame end4 --width 640 --height 480)" -filter box -resize 160x120 -depth 16 "$OUT/endgrid.png"
+  got=$(end_frame end_k4 --supersample 4 --width 160 --height 120)
+  grep -q "rendered at 320 x 240 x 4 samples (16 samples a pixel)" "$OUT/end_k4.txt" ||
+    fail "--supersample 4: the summary does not give the size and samples drawn at: $(tail -c 300 "$OUT/end_k4.txt")"
+  p4=$(psnr "$got" "$OUT/end64.png"); pg=$(psnr "$OUT/endgrid.png" "$OUT/end64.png")
+  p1=$(psnr "$(end_frame end_one --width 160 --height 120)" "$OUT/end64.png")
+  echo "--supersample 4 at 126 s: PSNR $p4 dB against 64 samples a pixel (the 4 x 4 grid: $pg dB, one sample a pixel: $p1 dB)"
+  awk -v a="$p4" -v b="$p1" 'BEGIN { exit !(a - b >= 15) }' || fail "--supersample 4 gains less than 15 dB over one sample a pixel"
+  awk -v a="$p4" -v b="$pg" 'BEGIN { exit !(a - b >= 2) }' || fail "--supersample 4 is no nearer than the 4 x 4 grid ($p4 against $pg dB)"
   # K = 1 is the frame without the option, byte for byte.
   cmp "$(frame k1 --supersample 1 --width 160 --height 120)" "$one" || fail "--supersample 1 differs from no option"
   # A video through ffmpeg too; its size is the output's.
@@ -212,15 +234,15 @@ supersample)
   mkdir "$OUT/kept"
   for out in huge.mp4 huge/frames kept/frames/; do
     for bench in "" --bench; do
-      code=0; "$cap" $bench --supersample 4 --width 8192 --height 240 "$OUT/$out" 2>"$OUT/huge.txt" || code=$?
-      [ "$code" = 2 ] || fail "$bench --supersample 4 at 8192 wide exited $code, want 2"
-      grep -q "drawn at 32768 x 960, larger than this GL can draw into" "$OUT/huge.txt" || fail "$bench 8192 x 4: $(cat "$OUT/huge.txt")"
-      ! grep -q "frame" "$OUT/huge.txt" || fail "$bench 8192 x 4 drew frames before it was refused"
-      [ ! -e "$OUT/$out" ] && [ ! -e "$OUT/huge" ] || fail "$bench 8192 x 4 to $out left $(cd "$OUT" && ls -d huge* kept/*)"
+      code=0; "$cap" $bench --supersample 3 --width 8192 --height 240 "$OUT/$out" 2>"$OUT/huge.txt" || code=$?
+      [ "$code" = 2 ] || fail "$bench --supersample 3 at 8192 wide exited $code, want 2"
+      grep -q "drawn at 24576 x 720, larger than this GL can draw into" "$OUT/huge.txt" || fail "$bench 8192 x 3: $(cat "$OUT/huge.txt")"
+      ! grep -q "frame" "$OUT/huge.txt" || fail "$bench 8192 x 3 drew frames before it was refused"
+      [ ! -e "$OUT/$out" ] && [ ! -e "$OUT/huge" ] || fail "$bench 8192 x 3 to $out left $(cd "$OUT" && ls -d huge* kept/*)"
     done
   done
   [ -d "$OUT/kept" ] || fail "a refused run removed a directory it did not make"
-  echo "supersample: K x K averages as ImageMagick's; K = 1 unchanged; bad factors and sizes refused"
+  echo "supersample: K = 2, 3 average as ImageMagick's; K = 4 nearer 64 samples than the grid; K = 1 unchanged; bad factors and sizes refused"
   ;;
 browser_colour)
   # The default MP4 as Chromium's <video> shows it, against the PNG frames of the same moments:

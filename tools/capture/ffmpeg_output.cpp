@@ -191,6 +191,7 @@ bool writeVideoFrame(VideoOutput* v, const std::vector<uint8_t>& frame, const st
         *error = std::string("ffmpeg stopped taking frames (") + std::strerror(errno) + ")";
         return false;
     }
+    ++v->framesWritten;
     return true;
 }
 
@@ -211,9 +212,11 @@ bool finishVideo(const Options& o, VideoOutput* v, bool ok)
         removeQuietly(v->picturePath);
         removeQuietly(v->soundPath);
     }
-    // Leave no empty file behind where there was none.
+    // Leave no empty file behind where there was none: neither one of no bytes nor a container
+    // of no frames (ffmpeg's, when the show failed before its first frame).
     std::error_code ec;
-    if (!ok && v->createdOutput && fs::exists(o.output, ec) && fs::file_size(o.output, ec) == 0)
+    if (!ok && v->createdOutput && fs::exists(o.output, ec) &&
+        (fs::file_size(o.output, ec) == 0 || v->framesWritten == 0))
         removeQuietly(o.output);
     return ok;
 }

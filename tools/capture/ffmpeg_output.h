@@ -26,7 +26,8 @@ struct VideoOutput {
     std::string picturePath;
     std::string soundPath;
     bool createdOutput = false; // there was no file of the output's name before
-    double ffmpegSeconds = 0;   // CPU time of the ffmpeg processes that have ended
+    int64_t framesWritten = 0;
+    double ffmpegSeconds = 0; // CPU time of the ffmpeg processes that have ended
 };
 
 // Whether the ffmpeg program can be run; says what to install when it cannot.

@@ -96,12 +96,22 @@ bool writePngFrame(const Options& o, FramesOutput* f, int64_t number, const std:
         *error = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
         return false;
     }
+    ++f->framesWritten;
     return true;
 }
 
 bool finishFrames(FramesOutput* f, bool ok)
 {
-    if (finishWav(&f->wav) || !ok)
+    const bool wavDone = finishWav(&f->wav);
+    // A run that failed before its first frame leaves nothing: no audio.wav, no directory it made.
+    if (!ok && f->framesWritten == 0) {
+        std::error_code ec;
+        if (!f->wav.path.empty())
+            fs::remove(f->wav.path, ec);
+        removeMadeDirectories();
+        return false;
+    }
+    if (wavDone || !ok)
         return ok;
     std::fprintf(stderr, "qorvelint-capture: cannot finish %s: %s\n", f->wav.path.c_str(), std::strerror(errno));
     return false;

@@ -10,6 +10,7 @@
 
 struct FramesOutput {
     WavFile wav; // open when there is sound
+    int64_t framesWritten = 0;
 };
 
 // Makes the directory; says why when it cannot.

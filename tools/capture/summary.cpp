@@ -4,10 +4,12 @@
 #include "capture/render_size.h"
 #include "capture/writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,11 +71,24 @@ void printSummary(const Options& o, const CaptureFigures& c, const PassFigures* 
     const double filter = 1000.0 * t.filterSeconds / double(t.frames), read = 1000.0 * t.readSeconds / double(t.frames);
     const double filterCpu = 1000.0 * t.filterCpu / double(t.frames), readCpu = 1000.0 * t.readCpu / double(t.frames);
     std::fprintf(stderr,
-                 "  of a captured frame: %.2f ms (CPU %.2f ms) averaging %d x %d samples down, %.2f ms (CPU %.2f ms) "
+                 "  of a captured frame: %.2f ms (CPU %.2f ms) averaging %s down, %.2f ms (CPU %.2f ms) "
                  "reading it back: together %.1f%% of the render-only frame (CPU %.1f%%)\n",
-                 filter, filterCpu, o.supersample, o.supersample, read, readCpu,
+                 filter, filterCpu, samplesText(o).c_str(), read, readCpu,
                  100.0 * (filter + read) / (r.seconds * perFrame),
                  100.0 * (filterCpu + readCpu) / (r.cpuSeconds * perFrame));
     std::fprintf(stderr, "  the renderer waited for the writer %.2f ms a frame\n",
                  1000.0 * t.waitSeconds / double(t.frames));
+    // Where the rest goes: the CPU a captured frame takes beyond the render-only one. Where the
+    // renderer already keeps every core busy (llvmpipe does), that time comes off its own, and
+    // the rate can be at most the render-only CPU over the two together.
+    const double renderCpu = r.cpuSeconds * perFrame;
+    const double own = 1000.0 * w.cpuSeconds / double(w.frames) - renderCpu;
+    const double encoders = 1000.0 * c.ffmpegSeconds / double(w.frames);
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::fprintf(stderr,
+                 "  beyond the render-only frame, CPU a frame: ffmpeg %.2f ms, this process %+.2f ms (read-back, "
+                 "conversion, writing); the render-only pass kept %.1f of %ld cores busy, and with all of them "
+                 "busy the capture can reach %.3f of its rate\n",
+                 encoders, own, r.cpuSeconds / r.seconds, cores,
+                 renderCpu / (renderCpu + encoders + std::max(own, 0.0)));
 }

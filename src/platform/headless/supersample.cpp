@@ -1,8 +1,8 @@
 // The headless backend's supersampling: a framebuffer object K times the pbuffer's size each
-// way that the show draws into, averaged down onto the pbuffer by a fragment shader before the
-// picture is read.
+// way (or K / 2 times with 4 samples a pixel) that the show draws into, averaged down onto the
+// pbuffer by a fragment shader before the picture is read.
 // Depends on: libEGL (entry points), libGL (framebuffer objects and GLSL 1.10: GL 3.0 or the
-// ARB extensions, as Mesa's desktop GL has).
+// ARB extensions; for the 4-sample layout GL 4.0 with GLSL 1.50, as Mesa's desktop GL has).
 #include "platform/headless/supersample.h"
 #include "platform/headless/controls.h"
 #include "platform/headless/egl_pbuffer.h"
@@ -12,6 +12,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -41,14 +42,19 @@ struct Functions {
     PFNGLUNIFORM1IPROC uniform1i = nullptr;
     PFNGLUNIFORM2FPROC uniform2f = nullptr;
     PFNGLACTIVETEXTUREPROC activeTexture = nullptr;
+    // The 4-sample layout's.
+    PFNGLTEXIMAGE2DMULTISAMPLEPROC texImage2DMultisample = nullptr;
+    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample = nullptr;
+    PFNGLMINSAMPLESHADINGPROC minSampleShading = nullptr;
 };
 
 struct Supersample {
     int factor = 1;
+    SupersampleLayout layout;
     bool open = false;
     Functions gl;
     GLuint framebuffer = 0;
-    GLuint colour = 0; // texture, K x the pbuffer's size
+    GLuint colour = 0; // texture (multisample in the 4-sample layout), the layout's scale x the pbuffer's size
     GLuint depth = 0;  // renderbuffer, 16 bits as the pbuffer's
     GLuint program = 0;
     int width = 0; // the pbuffer's
@@ -60,6 +66,13 @@ template <typename F> bool lookUp(F* f, const char* name)
 {
     *f = reinterpret_cast<F>(eglGetProcAddress(name));
     return *f != nullptr;
+}
+
+bool loadMultisampleFunctions(Functions* f)
+{
+    return lookUp(&f->texImage2DMultisample, "glTexImage2DMultisample") &&
+           lookUp(&f->renderbufferStorageMultisample, "glRenderbufferStorageMultisample") &&
+           lookUp(&f->minSampleShading, "glMinSampleShading");
 }
 
 bool loadFunctions(Functions* f)
@@ -114,6 +127,36 @@ std::string fragmentSource(int k)
            "}\n";
 }
 
+// The same for the 4-sample layout: the scale x scale pixels under the output pixel, every sample
+// of each, read exactly (texelFetch) and added up in whole 8-bit steps.
+const char* const vertexSourceMultisample = "#version 150 compatibility\n"
+                                            "void main() { gl_Position = vec4(gl_Vertex.xy, 0.0, 1.0); }\n";
+std::string fragmentSourceMultisample(int scale, int samples)
+{
+    const std::string s = std::to_string(scale), n = std::to_string(scale * scale * samples);
+    return "#version 150 compatibility\n"
+           "uniform sampler2DMS picture;\n"
+           "void main() {\n"
+           "    ivec2 first = ivec2(floor(gl_FragCoord.xy)) * " +
+           s +
+           ";\n"
+           "    vec4 sum = vec4(0.0);\n"
+           "    for (int y = 0; y < " +
+           s +
+           "; ++y)\n"
+           "        for (int x = 0; x < " +
+           s +
+           "; ++x)\n"
+           "            for (int i = 0; i < " +
+           std::to_string(samples) +
+           "; ++i)\n"
+           "                sum += floor(texelFetch(picture, first + ivec2(x, y), i) * 255.0 + 0.5);\n"
+           "    gl_FragColor = floor((sum + " +
+           std::to_string(scale * scale * samples / 2) + ".0) / " + n +
+           ".0) / 255.0;\n"
+           "}\n";
+}
+
 GLuint compile(GLenum kind, const std::string& source)
 {
     const GLuint s = ss.gl.createShader(kind);
@@ -129,10 +172,12 @@ GLuint compile(GLenum kind, const std::string& source)
     return s;
 }
 
-GLuint buildProgram(int k)
+GLuint buildProgram(const SupersampleLayout& l)
 {
-    const GLuint v = compile(GL_VERTEX_SHADER, vertexSource);
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fragmentSource(k));
+    const bool multisample = l.samples > 1;
+    const GLuint v = compile(GL_VERTEX_SHADER, multisample ? vertexSourceMultisample : vertexSource);
+    const GLuint f = compile(GL_FRAGMENT_SHADER,
+                             multisample ? fragmentSourceMultisample(l.scale, l.samples) : fragmentSource(l.scale));
     GLuint p = 0;
     if (v && f) {
         p = ss.gl.createProgram();
@@ -154,10 +199,36 @@ GLuint buildProgram(int k)
     return p;
 }
 
-bool makeFramebuffer(int k)
+// Every sample of every pixel is shaded on its own (texture reads included), so that the 4
+// samples are 4 points of the picture and not one colour with 4 coverages.
+bool makeMultisampleFramebuffer(const SupersampleLayout& l)
 {
-    const int w = ss.width * k;
-    const int h = ss.height * k;
+    const int w = ss.width * l.scale;
+    const int h = ss.height * l.scale;
+    glGenTextures(1, &ss.colour);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, ss.colour);
+    ss.gl.texImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, l.samples, GL_RGBA8, w, h, GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    ss.gl.genRenderbuffers(1, &ss.depth);
+    ss.gl.bindRenderbuffer(GL_RENDERBUFFER, ss.depth);
+    ss.gl.renderbufferStorageMultisample(GL_RENDERBUFFER, l.samples, GL_DEPTH_COMPONENT16, w, h);
+    ss.gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    ss.gl.genFramebuffers(1, &ss.framebuffer);
+    ss.gl.bindFramebuffer(GL_FRAMEBUFFER, ss.framebuffer);
+    ss.gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, ss.colour, 0);
+    ss.gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, ss.depth);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_SAMPLE_SHADING);
+    ss.gl.minSampleShading(1.0f);
+    return ss.gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
+}
+
+bool makeFramebuffer(const SupersampleLayout& l)
+{
+    if (l.samples > 1)
+        return makeMultisampleFramebuffer(l);
+    const int w = ss.width * l.scale;
+    const int h = ss.height * l.scale;
     glGenTextures(1, &ss.colour);
     glBindTexture(GL_TEXTURE_2D, ss.colour);
     // Nearest and no mipmaps: each read is one texel, and the texture is complete.
@@ -177,7 +248,39 @@ bool makeFramebuffer(int k)
     ss.gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, ss.depth);
     return ss.gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
 }
+// A version the context reports, as major * 10 + minor: "4.5 (Compatibility Profile) Mesa 22.3.6"
+// is 45, and so is the shading language's "4.50".
+int glVersion(GLenum name)
+{
+    const char* v = reinterpret_cast<const char*>(glGetString(name));
+    int major = 0, minor = 0;
+    if (!v || std::sscanf(v, "%d.%d", &major, &minor) != 2)
+        return 0;
+    while (minor >= 10)
+        minor /= 10;
+    return major * 10 + minor;
+}
 } // namespace
+
+SupersampleLayout headlessSupersampleLayout(int k)
+{
+    SupersampleLayout l;
+    l.scale = std::max(k, 1);
+    if (k != 4 || !headlessEglIsOpen())
+        return l;
+    // GL 4.0 has sample shading and multisample textures; GLSL 1.50 reads them.
+    GLint samples = 0, colourSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colourSamples);
+    glGetError();
+    Functions f;
+    if (glVersion(GL_VERSION) >= 40 && glVersion(GL_SHADING_LANGUAGE_VERSION) >= 15 && samples >= 4 &&
+        colourSamples >= 4 && loadMultisampleFunctions(&f)) {
+        l.scale = 2;
+        l.samples = 4;
+    }
+    return l;
+}
 
 int headlessLargestPicture(int k)
 {
@@ -202,19 +305,23 @@ bool headlessSupersampleOpen(int width, int height)
         return true;
     ss.width = width;
     ss.height = height;
+    ss.layout = headlessSupersampleLayout(ss.factor);
+    const bool multisample = ss.layout.samples > 1;
     glGetError();
-    if (!loadFunctions(&ss.gl) || !(ss.program = buildProgram(ss.factor)) || !makeFramebuffer(ss.factor)) {
+    if (!loadFunctions(&ss.gl) || (multisample && !loadMultisampleFunctions(&ss.gl)) ||
+        !(ss.program = buildProgram(ss.layout)) || !makeFramebuffer(ss.layout)) {
         ss.open = true; // so that close takes what was made
         headlessSupersampleClose();
         return false;
     }
     ss.gl.useProgram(ss.program);
     ss.gl.uniform1i(ss.gl.getUniformLocation(ss.program, "picture"), 0);
-    ss.gl.uniform2f(ss.gl.getUniformLocation(ss.program, "texel"), 1.0f / float(width * ss.factor),
-                    1.0f / float(height * ss.factor));
+    if (!multisample)
+        ss.gl.uniform2f(ss.gl.getUniformLocation(ss.program, "texel"), 1.0f / float(width * ss.layout.scale),
+                        1.0f / float(height * ss.layout.scale));
     ss.gl.useProgram(0);
     ss.open = true;
-    headlessEglSetPictureScale(ss.factor);
+    headlessEglSetPictureScale(ss.layout.scale);
     return true;
 }
 
@@ -227,6 +334,8 @@ void headlessSupersampleClose()
     if (!headlessEglIsOpen())
         return;
     ss.gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (ss.layout.samples > 1)
+        glDisable(GL_SAMPLE_SHADING);
     if (ss.framebuffer)
         ss.gl.deleteFramebuffers(1, &ss.framebuffer);
     if (ss.depth)
@@ -257,7 +366,8 @@ void headlessSupersampleResolve()
         glDisable(cap);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glBindTexture(GL_TEXTURE_2D, ss.colour);
+    const GLenum target = ss.layout.samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+    glBindTexture(target, ss.colour);
     ss.gl.useProgram(ss.program);
     glBegin(GL_QUADS);
     glVertex2f(-1, -1);
@@ -266,6 +376,8 @@ void headlessSupersampleResolve()
     glVertex2f(-1, 1);
     glEnd();
     ss.gl.useProgram(0);
+    if (target != GL_TEXTURE_2D)
+        glBindTexture(target, 0);
     glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
     ss.gl.activeTexture(GLenum(activeUnit));
     // The draw buffer the attributes bring back is the framebuffer object's.
