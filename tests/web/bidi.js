@@ -5,6 +5,7 @@
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
+const { waitFor } = require('./poll');
 
 function findFirefox() {
     for (const p of ['/usr/bin/firefox-esr', '/usr/bin/firefox'])
@@ -46,15 +47,7 @@ function wrapPage(p) {
                 throw new Error('page: ' + e.message);
             }
         },
-        async waitFor(expression, timeoutMs, what) {
-            const start = Date.now();
-            for (;;) {
-                const v = await page.eval(expression);
-                if (v) return v;
-                if (Date.now() - start > timeoutMs) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what || expression}`);
-                await new Promise((r) => setTimeout(r, 50));
-            }
-        },
+        waitFor: (expression, timeoutMs, what) => waitFor(page.eval, expression, timeoutMs, what),
         // key: the key's name as the DOM gives it (Enter, Escape, Tab, ArrowUp, ' ', 'a').
         // modifiers as cdp.js takes them: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift, held around the key.
         async key(key, code, keyCode, text, modifiers = 0) {

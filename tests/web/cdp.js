@@ -7,6 +7,7 @@ const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { waitFor } = require('./poll');
 
 function findChromium() {
     for (const p of ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'])
@@ -76,15 +77,7 @@ async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swif
             if (r.exceptionDetails) throw new Error('page: ' + (r.exceptionDetails.exception?.description || r.exceptionDetails.text));
             return r.result.value;
         },
-        async waitFor(expression, timeoutMs, what) {
-            const start = Date.now();
-            for (;;) {
-                const v = await page.eval(expression);
-                if (v) return v;
-                if (Date.now() - start > timeoutMs) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what || expression}`);
-                await new Promise((r) => setTimeout(r, 50));
-            }
-        },
+        waitFor: (expression, timeoutMs, what) => waitFor(page.eval, expression, timeoutMs, what),
         // modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift (held while the key goes down and up).
         async key(key, code, keyCode, text, modifiers = 0) {
             const base = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers };

@@ -51,7 +51,7 @@ bool renderSizeFits(const Options& o)
     const int scale = settled.scale;
     if (o.width * scale > largest || o.height * scale > largest) {
         std::fprintf(stderr,
-                     "qorvelint-capture: a %d x %d picture at --supersample %d is drawn at %s, larger than this GL "
+                     "qorvelint-capture: the %d x %d picture at --supersample %d is drawn at %s, larger than this GL "
                      "can draw into (%d a side at most)\n",
                      o.width, o.height, k, size(o).c_str(), largest);
         return false;
@@ -66,7 +66,7 @@ bool renderSizeFits(const Options& o)
     if (made)
         return true;
     std::fprintf(stderr,
-                 "qorvelint-capture: a %d x %d picture at --supersample %d is drawn at %s, and this GL cannot make "
+                 "qorvelint-capture: the %d x %d picture at --supersample %d is drawn at %s, and this GL cannot make "
                  "a framebuffer that large (not enough memory?)\n",
                  o.width, o.height, k, size(o).c_str());
     return false;
