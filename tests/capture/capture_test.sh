@@ -170,7 +170,16 @@ errors_and_interrupt)
     grep -q "ffmpeg was killed by signal 9 (Killed); .*$which is not complete" "$OUT/killed.txt" ||
       fail "a killed ffmpeg writing $which was not reported: $(tail -c 300 "$OUT/killed.txt")"
   done
-  echo "errors reported with the right exit codes; interrupted captures are playable; a killed ffmpeg is reported"
+  # A run that fails at its first frame leaves nothing it made: here that frame cannot be written
+  # (a directory stands in its name), and the audio.wav begun beside it goes too; the directory,
+  # which was there before, stays.
+  mkdir -p "$OUT/blocked/000000.png"
+  code=0; "$cap" --width 160 --height 120 --to 0.1 "$OUT/blocked" >"$OUT/blocked.txt" 2>&1 || code=$?
+  [ "$code" = 1 ] || fail "a capture whose first frame cannot be written exited $code, want 1"
+  grep -q "cannot write .*000000.png" "$OUT/blocked.txt" || fail "the unwritable first frame was not named: $(tail -c 300 "$OUT/blocked.txt")"
+  [ ! -e "$OUT/blocked/audio.wav" ] || fail "a capture that wrote no frame left its audio.wav"
+  [ -d "$OUT/blocked/000000.png" ] || fail "a capture that wrote no frame removed what it did not make"
+  echo "errors reported with the right exit codes; interrupted captures are playable; a killed ffmpeg is reported; a run with no frame leaves nothing"
   ;;
 supersample)
   # At K = 2 and 3 a frame at 160 x 120 is the K x K box average of the frame drawn at K x the

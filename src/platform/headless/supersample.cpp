@@ -2,7 +2,7 @@
 // way (or K / 2 times with 4 samples a pixel) that the show draws into, averaged down onto the
 // pbuffer by a fragment shader before the picture is read.
 // Depends on: libEGL (entry points), libGL (framebuffer objects and GLSL 1.10: GL 3.0 or the
-// ARB extensions; for the 4-sample layout GL 4.0 with GLSL 1.50, as Mesa's desktop GL has).
+// ARB extensions; for the 4-sample layout GL 4.0, as Mesa's desktop GL has).
 #include "platform/headless/supersample.h"
 #include "platform/headless/controls.h"
 #include "platform/headless/egl_pbuffer.h"
@@ -248,17 +248,13 @@ bool makeFramebuffer(const SupersampleLayout& l)
     ss.gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, ss.depth);
     return ss.gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
 }
-// A version the context reports, as major * 10 + minor: "4.5 (Compatibility Profile) Mesa 22.3.6"
-// is 45, and so is the shading language's "4.50".
-int glVersion(GLenum name)
+// The GL version the context reports, as major * 10 + minor ("4.5 (Compatibility Profile)
+// Mesa 22.3.6" is 45).
+int glVersion()
 {
-    const char* v = reinterpret_cast<const char*>(glGetString(name));
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0, minor = 0;
-    if (!v || std::sscanf(v, "%d.%d", &major, &minor) != 2)
-        return 0;
-    while (minor >= 10)
-        minor /= 10;
-    return major * 10 + minor;
+    return v && std::sscanf(v, "%d.%d", &major, &minor) == 2 ? major * 10 + minor : 0;
 }
 } // namespace
 
@@ -268,14 +264,13 @@ SupersampleLayout headlessSupersampleLayout(int k)
     l.scale = std::max(k, 1);
     if (k != 4 || !headlessEglIsOpen())
         return l;
-    // GL 4.0 has sample shading and multisample textures; GLSL 1.50 reads them.
-    GLint samples = 0, colourSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    // GL 4.0 has sample shading, multisample textures and GLSL 4.00 to read them; a colour
+    // texture of 4 samples it need not have.
+    GLint colourSamples = 0;
     glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colourSamples);
     glGetError();
     Functions f;
-    if (glVersion(GL_VERSION) >= 40 && glVersion(GL_SHADING_LANGUAGE_VERSION) >= 15 && samples >= 4 &&
-        colourSamples >= 4 && loadMultisampleFunctions(&f)) {
+    if (glVersion() >= 40 && colourSamples >= 4 && loadMultisampleFunctions(&f)) {
         l.scale = 2;
         l.samples = 4;
     }
