@@ -68,7 +68,7 @@ echo "--wav -, /dev/stdout and a file: the same $size bytes, $pass frames as xmp
 # A full device: the reason, exit 1, early.
 code=0; "$xm" "$song" --wav /dev/full 2>"$work/err" || code=$?
 [ "$code" = 1 ] || fail "/dev/full: exit $code"
-grep -q 'cannot write /dev/full: No space left on device' "$work/err" || fail "/dev/full: $(cat "$work/err")"
+[ "$(cat "$work/err")" = 'qorvelint-xm: cannot write /dev/full: No space left on device' ] || fail "/dev/full: $(cat "$work/err")"
 echo "/dev/full: exit 1, '$(cat "$work/err")'"
 
 # A small file system that fills up: the reason, nothing left under the name, and what was
@@ -79,7 +79,8 @@ if mount -t tmpfs -o size=5m tmpfs "$work/small" 2>/dev/null; then
   echo "before" >"$work/small/out.wav"
   code=0; "$xm" "$song" --wav "$work/small/out.wav" 2>"$work/err" || code=$?
   [ "$code" = 1 ] || fail "a full tmpfs: exit $code"
-  grep -q "cannot write $work/small/out.wav: No space left on device" "$work/err" || fail "tmpfs: $(cat "$work/err")"
+  [ "$(cat "$work/err")" = "qorvelint-xm: cannot write $work/small/out.wav: No space left on device" ] ||
+    fail "tmpfs: $(cat "$work/err")"
   [ "$(cat "$work/small/out.wav")" = before ] || fail "the file under the name was changed"
   rm "$work/small/out.wav"
   code=0; "$xm" "$song" --wav "$work/small/new.wav" 2>"$work/err" || code=$?

@@ -26,10 +26,7 @@ bool fail(OutputFile& out, int error)
 }
 
 // Names that are doors to streams and descriptors, not places to put a file beside.
-bool isStreamName(const std::string& name)
-{
-    return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0;
-}
+bool isStreamName(const std::string& name) { return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0; }
 
 void bigBuffer(std::FILE* f)
 {
@@ -47,7 +44,7 @@ long regularFileOffset(std::FILE* f)
     (void)f;
     return -1;
 #else
-    struct stat st {};
+    struct stat st { };
     const int fd = fileno(f);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (fcntl(fd, F_GETFL) & O_APPEND))
         return -1;
@@ -60,7 +57,8 @@ bool sameFile(const std::string& path, const std::string& output)
 {
 #ifndef _WIN32
     if (output == "-") {
-        struct stat in {}, st {};
+        struct stat in {
+        }, st{};
         return stat(path.c_str(), &in) == 0 && fstat(1, &st) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino;
     }
 #endif
@@ -118,7 +116,7 @@ bool openOutputFile(const std::string& name, OutputFile& out)
     out.tempPath = pattern;
     // mkstemp makes the file private; give it the mode the file it replaces had, or the one a
     // new file gets.
-    struct stat old {};
+    struct stat old { };
     mode_t mode;
     if (stat(out.finalPath.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
@@ -149,6 +147,15 @@ bool writeOutput(OutputFile& out, const void* data, size_t size)
     if (std::fwrite(data, 1, size, out.file) != size)
         return fail(out, errno ? errno : EIO);
     return true;
+}
+
+bool rewriteStart(OutputFile& out, const void* data, size_t size)
+{
+    if (!out.error.empty())
+        return false;
+    if (std::fflush(out.file) != 0 || std::fseek(out.file, 0, SEEK_SET) != 0)
+        return fail(out, errno ? errno : EIO);
+    return writeOutput(out, data, size);
 }
 
 bool finishOutput(OutputFile& out)

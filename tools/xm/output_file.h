@@ -25,6 +25,9 @@ bool sameFile(const std::string& path, const std::string& output);
 bool openOutputFile(const std::string& name, OutputFile& out);
 // False, with error set, from the first write that fails on.
 bool writeOutput(OutputFile& out, const void* data, size_t size);
+// Writes data again at the start of a file written under a temporary name (a header whose
+// sizes are known only at the end); false, with error set, when that fails.
+bool rewriteStart(OutputFile& out, const void* data, size_t size);
 // Flushes, closes and puts the file under its name; false with error set when any of it fails
 // (then nothing is left under a temporary name).
 bool finishOutput(OutputFile& out);

@@ -23,7 +23,9 @@ constexpr double passCapSeconds = 3600;
 
 WavSamples wavSamplesOf(SampleFormat f)
 {
-    return f == SampleFormat::s16 ? WavSamples::pcm16 : f == SampleFormat::s24 ? WavSamples::pcm24 : WavSamples::float32;
+    return f == SampleFormat::s16   ? WavSamples::pcm16
+           : f == SampleFormat::s24 ? WavSamples::pcm24
+                                    : WavSamples::float32;
 }
 
 std::string timeText(double seconds)
@@ -74,8 +76,7 @@ int stopped(OutputFile& out)
     abandonOutput(out);
     const int signal = stopSignal.load();
     std::fprintf(stderr, "qorvelint-xm: stopped by signal %d; %s\n", signal,
-                 out.isStdout ? "the WAV on standard output is incomplete"
-                              : (out.name + " was not written").c_str());
+                 out.isStdout ? "the WAV on standard output is incomplete" : (out.name + " was not written").c_str());
     return 128 + signal;
 }
 }
@@ -83,49 +84,67 @@ int stopped(OutputFile& out)
 int renderWav(const Options& o, Module* m)
 {
     const auto rate = static_cast<uint32_t>(o.rate);
-    // The length, known before anything is written: standard output gets the same header a
-    // file does, and a WAV too long for its 32-bit sizes is refused before the work.
-    int64_t endFrame;
-    if (o.seconds > 0) {
-        endFrame = static_cast<int64_t>(o.seconds * rate);
-    } else {
-        const int64_t cap = static_cast<int64_t>(passCapSeconds * o.loops * rate);
-        const SongLength length = scanSongLength(m, rate, o.loops, cap);
-        if (length.frames < 0) {
-            std::fprintf(stderr, "qorvelint-xm: out of memory\n");
-            return 1;
-        }
-        endFrame = length.frames;
-        if (length.neverEnds)
-            std::fprintf(stderr, "qorvelint-xm: %s: the song never ends (its pattern loops repeat); stopped at %s, where it first repeats\n",
-                         o.file.c_str(), timeText(double(endFrame) / rate).c_str());
-        else if (!length.ended)
-            std::fprintf(stderr, "qorvelint-xm: %s: no end within %s; stopped there\n", o.file.c_str(),
-                         timeText(double(cap) / rate).c_str());
-    }
-    if (stopSignal.load())
-        return 128 + stopSignal.load();
-    const int64_t fadeFrames = static_cast<int64_t>(o.fadeSeconds * rate);
-    const int64_t total = endFrame + fadeFrames;
     const WavSamples samples = wavSamplesOf(o.format);
-    const uint64_t dataBytes = uint64_t(total) * wavBytesPerFrame(samples);
-    if (dataBytes + wavHeaderBytes(samples) - 8 > 0xFFFFFFFFull) {
-        std::fprintf(stderr,
-                     "qorvelint-xm: %s would be %.3f GiB, more than a WAV file can hold (4 GiB); nothing written. "
-                     "Ask for fewer --seconds or --loops, a lower --rate or a smaller --format\n",
-                     o.wav == "-" ? "the WAV" : o.wav.c_str(), double(dataBytes) / 1073741824.0);
-        return 1;
-    }
-
+    const int64_t fadeFrames = static_cast<int64_t>(o.fadeSeconds * rate);
+    auto tooLong = [&](int64_t frames) {
+        return uint64_t(frames) * wavBytesPerFrame(samples) + wavHeaderBytes(samples) - 8 > 0xFFFFFFFFull;
+    };
     OutputFile out;
     if (!openOutputFile(o.wav, out)) {
         std::fprintf(stderr, "qorvelint-xm: %s\n", out.error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> header = wavHeader(rate, samples, static_cast<uint32_t>(dataBytes));
+    // The song's end: from --seconds, or found while rendering (the header is written again
+    // at the end), or, where the header cannot be written again (a stream) or the longest
+    // render might not fit a WAV, by a scan of the song before anything is written.
+    const int64_t cap = static_cast<int64_t>(passCapSeconds * o.loops * rate);
+    int64_t endFrame = o.seconds > 0 ? static_cast<int64_t>(o.seconds * rate) : -1;
+    auto warnIfEndless = [&](bool neverEnds, bool ended, int64_t frames) {
+        if (neverEnds)
+            std::fprintf(stderr,
+                         "qorvelint-xm: %s: the song never ends (its pattern loops repeat); stopped at %s, where it "
+                         "first repeats\n",
+                         o.file.c_str(), timeText(double(frames) / rate).c_str());
+        else if (!ended)
+            std::fprintf(stderr, "qorvelint-xm: %s: no end within %s; stopped there\n", o.file.c_str(),
+                         timeText(double(cap) / rate).c_str());
+    };
+    if (endFrame < 0 && (out.tempPath.empty() || tooLong(cap + fadeFrames))) {
+        const SongLength length = scanSongLength(m, rate, o.loops, cap);
+        if (length.frames < 0) {
+            abandonOutput(out);
+            std::fprintf(stderr, "qorvelint-xm: out of memory\n");
+            return 1;
+        }
+        endFrame = length.frames;
+        warnIfEndless(length.neverEnds, length.ended, endFrame);
+    }
+    if (stopSignal.load())
+        return stopped(out);
+    if (endFrame >= 0 && tooLong(endFrame + fadeFrames)) {
+        abandonOutput(out);
+        std::fprintf(stderr,
+                     "qorvelint-xm: %s would be %.3f GiB, more than a WAV file can hold (4 GiB); nothing written. "
+                     "Ask for fewer --seconds or --loops, a lower --rate or a smaller --format\n",
+                     out.isStdout ? "the WAV" : o.wav.c_str(),
+                     double(uint64_t(endFrame + fadeFrames) * wavBytesPerFrame(samples)) / 1073741824.0);
+        return 1;
+    }
+    auto headerFor = [&](int64_t frames) {
+        return wavHeader(rate, samples, static_cast<uint32_t>(uint64_t(frames) * wavBytesPerFrame(samples)));
+    };
+    const std::vector<uint8_t> header = headerFor(endFrame >= 0 ? endFrame + fadeFrames : 0);
     writeOutput(out, header.data(), header.size());
 
-    if (!openOffline(rate) || !startOffline(m)) {
+    if (!openOffline(rate)) {
+        abandonOutput(out);
+        std::fprintf(stderr, "qorvelint-xm: out of memory\n");
+        return 1;
+    }
+    const bool watching = endFrame < 0;
+    if (watching)
+        watchSongEnd(m, o.loops);
+    if (!startOffline(m)) {
         abandonOutput(out);
         std::fprintf(stderr, "qorvelint-xm: out of memory\n");
         return 1;
@@ -136,6 +155,7 @@ int renderWav(const Options& o, Module* m)
     std::vector<float> gains(size_t(blockFrames), gain);
     std::vector<uint8_t> bytes(size_t(blockFrames) * wavBytesPerFrame(samples));
     int64_t produced = 0;
+    int64_t total = (endFrame >= 0 ? endFrame : cap) + fadeFrames;
     while (produced < total && out.error.empty()) {
         if (stopSignal.load()) {
             stop(m);
@@ -144,14 +164,20 @@ int renderWav(const Options& o, Module* m)
         const int16_t* pcm = renderBlock();
         if (!pcm)
             break;
+        // The tick at the end frame runs in the block that holds it: known before it is written.
+        if (endFrame < 0 && songEndFrame() >= 0) {
+            endFrame = songEndFrame();
+            total = endFrame + fadeFrames;
+        }
+        const int64_t fadeFrom = endFrame >= 0 ? endFrame : cap;
         const auto n = static_cast<int32_t>(std::min<int64_t>(blockFrames, total - produced));
-        const bool fading = produced + n > endFrame;
+        const bool fading = produced + n > fadeFrom;
         if (plain && !fading) {
             writePcm16(out, pcm, n);
         } else {
             // The fade: from the gain at the song's end down to silence at the last frame's end.
             for (int32_t k = 0; k < n; ++k) {
-                const int64_t into = produced + k - endFrame;
+                const int64_t into = produced + k - fadeFrom;
                 gains[size_t(k)] =
                     into < 0 ? gain : gain * static_cast<float>(double(fadeFrames - into) / double(fadeFrames));
             }
@@ -165,6 +191,11 @@ int renderWav(const Options& o, Module* m)
         return stopped(out);
     if (out.error.empty() && produced < total)
         out.error = "cannot render " + o.file + ": out of memory";
+    if (watching && out.error.empty()) {
+        warnIfEndless(songNeverEnds(), endFrame >= 0, endFrame >= 0 ? endFrame : cap);
+        const std::vector<uint8_t> final = headerFor(produced);
+        rewriteStart(out, final.data(), final.size());
+    }
     const bool renamed = !out.tempPath.empty();
     if (!finishOutput(out)) {
         std::fprintf(stderr, "qorvelint-xm: %s%s\n", out.error.c_str(),
