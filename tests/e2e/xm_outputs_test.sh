@@ -65,6 +65,18 @@ pass=$(soxi -s "$work/xmp.wav")
 [ ! -e ./- ] || fail "--wav - wrote a file named -"
 echo "--wav -, /dev/stdout and a file: the same $size bytes, $pass frames as xmp"
 
+# A terminal: no WAV written onto it; the progress line goes there when it is standard error
+# (and nowhere when it is not: tool_test.cpp), never to standard output.
+command -v script >/dev/null || fail "script (bsdutils) is missing"
+code=0; script -qec "'$xm' '$song' --wav -" /dev/null >"$work/tty" || code=$?
+[ "$code" = 2 ] && grep -q 'standard output is a terminal' "$work/tty" || fail "--wav - onto a terminal: exit $code, $(cat "$work/tty")"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/play.raw" \
+  script -qec "'$xm' '$song' --seconds 0.5 2>&1 >'$work/play.out'" /dev/null >"$work/tty"
+grep -q 'order   0/41' "$work/tty" || fail "no progress line on a terminal: $(cat -v "$work/tty")"
+[ ! -s "$work/play.out" ] || fail "playing wrote to standard output: $(cat -v "$work/play.out")"
+rm "$work/tty" "$work/play.raw" "$work/play.out"
+echo "a terminal: --wav - refused; the progress line on standard error only"
+
 # A full device: the reason, exit 1, early.
 code=0; "$xm" "$song" --wav /dev/full 2>"$work/err" || code=$?
 [ "$code" = 1 ] || fail "/dev/full: exit $code"
