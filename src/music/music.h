@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Module;
 
@@ -121,6 +122,9 @@ bool startOffline(Module* module);
 // Renders the next block of the ring and returns it (outputBlockFrames() stereo frames);
 // null when no module is playing.
 const int16_t* renderBlock();
+// The block renderBlock last returned as the mixer made it, before the conversion to 16 bits
+// (outputBlockFrames() interleaved stereo frames, 32768 = full scale); null before the first.
+const float* renderedBlockFloats();
 
 // ---- output state ---------------------------------------------------------------------
 // Stereo frames in a block (20 ms at the rate openOutput or openOffline was given).
@@ -139,11 +143,24 @@ PlaybackPosition playbackPosition();
 
 // ---- one pass through the song ----------------------------------------------------------
 // Watches the song's row starts so that the frame where it first returns to a row it has
-// already played is known: the end of one pass through the order list. Installs itself as
-// the module's tick handler; works the same on the streaming thread.
-void watchSongEnd(Module* module);
+// already played is known: the end of one pass through the order list (of the given number
+// of passes, each from where the one before returned to). A song whose pattern loops bring
+// it back to a state it was in can never leave them: it ends there. Installs itself as the
+// module's tick handler; works the same on the streaming thread.
+void watchSongEnd(Module* module, int32_t passes = 1);
 // The frame at which the song loops, or -1 while it has not.
 int64_t songEndFrame();
+// Whether that end is where pattern loops repeat a state: a song without an end of its own.
+bool songNeverEnds();
+
+struct SongLength {
+    int64_t frames; // to the end, or maxFrames when it has none before; -1 when not scanned
+    bool ended;     // an end was found within maxFrames
+    bool neverEnds; // that end is a repeated state of pattern loops
+};
+// The song's length at the rate, by running the replayer alone from the start (no mixing):
+// the frame the watch above would give a render. Leaves nothing playing.
+SongLength scanSongLength(Module* module, uint32_t rate, int32_t passes, int64_t maxFrames);
 
 // ---- what a loaded song holds -------------------------------------------------------------
 struct ModuleInfo {
@@ -161,3 +178,16 @@ struct ModuleInfo {
     bool linearFrequencies; // the linear frequency table, else Amiga periods
 };
 ModuleInfo moduleInfo(const Module* module);
+
+// The names a song file carries, which the player itself never reads: the song's title, the
+// tracker that wrote it, and each instrument's name with its samples' names (all of them,
+// also those beyond the 16 that play). Unprintable bytes read as spaces, trailing spaces
+// dropped. Read from the bytes of a file that loaded; a file that ends early gives the names
+// up to there.
+struct ModuleNames {
+    std::string title;
+    std::string tracker;
+    std::vector<std::string> instruments;
+    std::vector<std::vector<std::string>> samples; // per instrument
+};
+ModuleNames moduleNames(const uint8_t* data, size_t size);

@@ -1,9 +1,11 @@
-// The end of one pass through the song: a tick handler that notes every row start and the
-// frame at which a row already played comes round again.
+// The end of the song: a tick handler that notes every row start and the frame at which a row
+// already played comes round again (after the passes asked for), or at which pattern loops
+// bring the song back to a state it was in, which it can then never leave.
 #include "internal/song_end.h"
 #include "internal/module.h"
 #include "internal/replayer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -16,6 +18,12 @@ int32_t rowsOf(const Module* m, int32_t order)
     return p < m->patternCount ? m->patterns[p].rows : 0;
 }
 
+void endAt(SongEndWatch& w)
+{
+    if (w.endFrame.load(std::memory_order_relaxed) < 0)
+        w.endFrame.store(w.framesBeforeTick, std::memory_order_release);
+}
+
 void watchingTick(Module* m)
 {
     SongEndWatch& w = songEndWatch;
@@ -24,16 +32,35 @@ void watchingTick(Module* m)
         int32_t row = m->nextRow >= 0 ? m->nextRow : m->row;
         if (row >= rowsOf(m, order))
             row = 0;
-        uint8_t& seen = w.visited[size_t(order) * 256 + (row & 255)];
-        if (seen && w.endFrame.load(std::memory_order_relaxed) < 0)
-            w.endFrame.store(w.framesBeforeTick, std::memory_order_release);
-        seen = 1;
+        const size_t at = size_t(order) * 256 + (row & 255);
+        if (w.looped[at]) {
+            std::vector<int32_t> state = {order, row};
+            for (int32_t c = 0; c < m->channelCount && c < channelTableSize; ++c) {
+                state.push_back(replayState.channels[c].loopRow);
+                state.push_back(replayState.channels[c].loopCount);
+            }
+            if (!w.loopStates.insert(std::move(state)).second) {
+                w.neverEnds.store(true, std::memory_order_relaxed);
+                endAt(w);
+            }
+        }
+        if (w.visited[at]) {
+            // One more pass through the song: from here the next one starts.
+            if (++w.passesDone >= w.passesWanted)
+                endAt(w);
+            std::fill(w.visited.begin(), w.visited.end(), uint8_t(0));
+            std::fill(w.looped.begin(), w.looped.end(), uint8_t(0));
+            w.loopStates.clear();
+        }
+        w.visited[at] = 1;
         playTick(m);
         // A pattern loop (E6y) jumps back inside its order without naming the next order:
         // those rows are meant to be played again.
         if (m->nextOrder == -1 && m->nextRow >= 0 && m->nextRow <= row)
-            for (int32_t r = m->nextRow; r <= row; ++r)
+            for (int32_t r = m->nextRow; r <= row; ++r) {
                 w.visited[size_t(order) * 256 + (r & 255)] = 0;
+                w.looped[size_t(order) * 256 + (r & 255)] = 1;
+            }
     } else {
         playTick(m);
     }
@@ -41,12 +68,49 @@ void watchingTick(Module* m)
 }
 }
 
-void watchSongEnd(Module* m)
+void watchSongEnd(Module* m, int32_t passes)
 {
-    songEndWatch.visited.assign(size_t(256) * 256, 0);
-    songEndWatch.framesBeforeTick = 0;
-    songEndWatch.endFrame.store(-1, std::memory_order_release);
+    SongEndWatch& w = songEndWatch;
+    w.visited.assign(size_t(256) * 256, 0);
+    w.looped.assign(size_t(256) * 256, 0);
+    w.loopStates.clear();
+    w.passesWanted = std::max(passes, 1);
+    w.passesDone = 0;
+    w.framesBeforeTick = 0;
+    w.endFrame.store(-1, std::memory_order_release);
+    w.neverEnds.store(false, std::memory_order_release);
     m->tickHandler = watchingTick;
 }
 
 int64_t songEndFrame() { return songEndWatch.endFrame.load(std::memory_order_acquire); }
+
+bool songNeverEnds() { return songEndWatch.neverEnds.load(std::memory_order_acquire); }
+
+SongLength scanSongLength(Module* m, uint32_t rate, int32_t passes, int64_t maxFrames)
+{
+    SongLength length = {-1, false, false};
+    // The replayer alone, from the song's start as the render starts it: the ticks fall on the
+    // same frames, so the end found here is the render's to the frame.
+    if (!m || !openOffline(rate) || !startOffline(m))
+        return length;
+    // E5y sets a sample's finetune for good; the render that follows must find the song as
+    // it was loaded.
+    std::vector<int8_t> finetunes;
+    for (int32_t i = 0; i < m->instrumentCount; ++i)
+        for (int32_t j = 0; j < m->instruments[i].sampleCount; ++j)
+            finetunes.push_back(m->instruments[i].samples[j]->finetune);
+    watchSongEnd(m, passes);
+    SongEndWatch& w = songEndWatch;
+    while (songEndFrame() < 0 && w.framesBeforeTick < maxFrames)
+        m->tickHandler(m);
+    stop(m);
+    size_t k = 0;
+    for (int32_t i = 0; i < m->instrumentCount; ++i)
+        for (int32_t j = 0; j < m->instruments[i].sampleCount; ++j)
+            m->instruments[i].samples[j]->finetune = finetunes[k++];
+    const int64_t end = songEndFrame();
+    length.ended = end >= 0 && end <= maxFrames;
+    length.frames = length.ended ? end : maxFrames;
+    length.neverEnds = length.ended && songNeverEnds();
+    return length;
+}

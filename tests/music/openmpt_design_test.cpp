@@ -271,7 +271,8 @@ TEST(SharedXmFiles, OpenmptFilesSoundRightByTheirOwnDesign)
          "not traced; against openmpt123: left louder 0.16, quieter 0.17, pitch off 0.37; right louder 0.29, pitch off "
          "0.37 (openmpt123 above the threshold too)"},
         {"openmpt_PatLoop-Break.xm", sidesAlike, -1, -1, ""},
-        {"openmpt_PatLoop-Infinite.xm", sidesAlike, 0.586, 0.742,
+        // The pass ends at 0.72 s, where its loops first repeat a state, as openmpt123's does.
+        {"openmpt_PatLoop-Infinite.xm", sidesAlike, 0.299, 0.667,
          "not traced; against openmpt123: left louder 0.24, pitch off 0.62; right louder 0.13, quieter 0.20, pitch off "
          "0.62 (openmpt123 above the threshold too)"},
         {"openmpt_PatLoop-Jumps.xm", sidesAlike, 0.010, 0.296, "not traced; against openmpt123: left pitch off 0.28"},

@@ -90,6 +90,14 @@ TEST(XmTool, ArgumentsAndErrors)
         {"a.xm --rate 44100.5", 2, "--rate"},
         {"a.xm --seconds -1", 2, "--seconds"},
         {"a.xm --wav", 2, "--wav needs"},
+        {"a.xm --wav x.wav --format s8", 2, "--format needs s16, s24 or f32"},
+        {"a.xm --wav x.wav --gain 41", 2, "--gain needs"},
+        {"a.xm --wav x.wav --gain loud", 2, "--gain needs"},
+        {"a.xm --loops 0", 2, "--loops needs"},
+        {"a.xm --loops 1.5", 2, "--loops needs"},
+        {"a.xm --wav x.wav --fade -1", 2, "--fade needs"},
+        {"a.xm --fade 3", 2, "--fade is for a render"},
+        {"a.xm --format f32", 2, "--format is for a render"},
         {"a.xm b.xm", 2, "more than one file"},
         {"/nonexistent/song.xm --info", 1, "cannot open /nonexistent/song.xm"},
     };
@@ -111,9 +119,50 @@ TEST(XmTool, Info)
 {
     const ToolRun r = run("--info '" + testSong() + "'");
     ASSERT_EQ(r.code, 0) << r.output;
-    for (const char* line : {"title:       test song", "channels:    2", "orders:      1", "patterns:    1",
-                             "instruments: 1", "samples:     1", "speed:       3", "tempo:       125"})
+    // 64 rows of 3 ticks of 882 frames at 44100 Hz: 3.84 s.
+    for (const char* line :
+         {"title:       test song", "tracker:     qorvelint", "duration:    0:03.84 (3.84 s)", "channels:    2",
+          "orders:      1", "patterns:    1", "instruments: 1", "samples:     1", "speed:       3", "tempo:       125"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+TEST(XmTool, InfoNamesTheInstrumentsAndSamples)
+{
+    // Names where the file keeps them, behind patterns and sample data of every kind the walk
+    // must step over: packed cells, an instrument without samples, 8- and 16-bit data; and
+    // names with unprintable bytes, padding, or all 22 bytes used.
+    XmSong song;
+    song.title = "names";
+    song.tracker = "Tracker\x01X 2";
+    song.channels = 2;
+    song.packCells = true;
+    song.patterns.push_back(XmPattern{});
+    song.orders = {0, 1};
+    song.cell(1, 5, 1) = {49, 2, 0x40, 0, 0};
+    XmInstrument drums = simpleInstrument(101, 0);
+    drums.name = "drums";
+    drums.samples[0].name = "kick";
+    drums.samples.push_back(drums.samples[0]);
+    drums.samples[1].name = "snare 16-bit";
+    drums.samples[1].sixteenBit = true;
+    XmInstrument empty;
+    empty.name = "nothing here";
+    XmInstrument pad = simpleInstrument(33, 1);
+    pad.name = std::string("pad\0\0\0", 6);
+    pad.samples[0].name = "ABCDEFGHIJKLMNOPQRSTUV"; // all 22 bytes
+    song.instruments = {drums, empty, pad};
+    const std::string path = temporary("names.xm");
+    writeFile(path, writeXm(song));
+    const ToolRun r = run("--info '" + path + "'", "", false);
+    ASSERT_EQ(r.code, 0) << r.output;
+    const std::string expected = "instrument   1: drums\n"
+                                 "  sample     0: kick\n"
+                                 "  sample     1: snare 16-bit\n"
+                                 "instrument   2: nothing here\n"
+                                 "instrument   3: pad\n"
+                                 "  sample     0: ABCDEFGHIJKLMNOPQRSTUV\n";
+    EXPECT_NE(r.output.find("tracker:     Tracker X 2\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
 }
 
 TEST(XmTool, WavIsOnePassAndEqualsTheOfflineRender)
@@ -164,7 +213,8 @@ TEST(XmTool, LivePlayEqualsTheWavRender)
     const ToolRun live = run("'" + song + "' --seconds 0.5", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "'");
     if (live.code != 0)
         GTEST_SKIP() << "SDL's disk audio driver is not available:\n" << live.output;
-    EXPECT_NE(live.output.find("order"), std::string::npos);
+    // Standard error is not a terminal here: no progress line.
+    EXPECT_EQ(live.output.find("order"), std::string::npos) << live.output;
     ASSERT_EQ(run("'" + song + "' --wav '" + wav + "' --seconds 2").code, 0);
     const std::vector<uint8_t> heard = readFile(raw);
     const std::vector<uint8_t> rendered = readFile(wav);

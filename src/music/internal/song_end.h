@@ -2,6 +2,7 @@
 // The song-end watch: the tick handler watchSongEnd installs and what it notes.
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 // One watch, for the one module playing: a single record. Reset by watchSongEnd; written by
@@ -9,8 +10,17 @@
 struct SongEndWatch {
     // One pass through the order list: rows already started, per order (256 x 256).
     std::vector<uint8_t> visited;
+    // Rows a pattern loop has sent the song back to (256 x 256): there the position alone
+    // does not say whether the song has been here before, the loops' counters do too.
+    std::vector<uint8_t> looped;
+    // The whole state (order, row, every channel's loop row and count) at each start of
+    // such a row; meeting one again means the loops can never be left.
+    std::set<std::vector<int32_t>> loopStates;
+    int32_t passesWanted = 1;
+    int32_t passesDone = 0;
     int64_t framesBeforeTick = 0;
     std::atomic<int64_t> endFrame{-1};
+    std::atomic<bool> neverEnds{false};
 };
 
 extern SongEndWatch songEndWatch;

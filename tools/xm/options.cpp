@@ -1,0 +1,129 @@
+// qorvelint-xm's options, parsed and checked before any file is opened.
+#include "options.h"
+
+#include "qv_version.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const usageText =
+    "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
+    "       qorvelint-xm FILE --wav OUT.wav|- [--format s16|s24|f32] [--gain DB]\n"
+    "                    [--loops N] [--fade S] [--seconds N] [--rate HZ]\n"
+    "       qorvelint-xm --info FILE\n"
+    "       qorvelint-xm --help | --version\n"
+    "\n"
+    "Plays an XM module through the sound device until it ends (one pass through its order\n"
+    "list), Ctrl-C or SIGTERM; or renders it as fast as possible to a stereo WAV file; or\n"
+    "prints what the module holds. A song whose pattern loops never let it end stops where it\n"
+    "first repeats itself, with a warning.\n"
+    "  --wav OUT.wav  render to OUT.wav instead of playing; '-' writes the WAV to standard\n"
+    "                 output, its length in the header. The file appears whole or not at all:\n"
+    "                 on an error or a signal nothing is left under OUT.wav. A WAV over 4 GiB\n"
+    "                 is refused before rendering (shorten it, or lower --rate)\n"
+    "  --format F     s16 (16-bit, the default), s24 (24-bit) or f32 (32-bit float, never\n"
+    "                 clipped)\n"
+    "  --gain DB      scale the music by DB decibels (-60 to 40) before it is clipped\n"
+    "  --loops N      play the song N times through (default 1)\n"
+    "  --fade S       then S seconds more, fading to silence\n"
+    "  --seconds N    stop after N seconds (default: the song's end, as above)\n"
+    "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n"
+    "  --info         print the module's values, its duration, title, tracker and the\n"
+    "                 instruments' and samples' names\n"
+    "  --help         this text\n"
+    "  --version      the version and licence\n"
+    "A progress line goes to standard error while playing, when that is a terminal. Exit\n"
+    "status: 0 done, 1 a file could not be read or written (the reason is given), 2 bad\n"
+    "arguments, 130 / 143 stopped by Ctrl-C / SIGTERM.\n";
+
+namespace {
+int badArguments(const std::string& message)
+{
+    std::fprintf(stderr, "qorvelint-xm: %s\n%s", message.c_str(), usageText);
+    return 2;
+}
+
+bool parseNumber(const char* text, double low, double high, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= low && value <= high;
+}
+}
+
+int parseOptions(int argc, char** argv, Options& o)
+{
+    if (argc < 2)
+        return badArguments("no file given");
+    bool renderOnly = false; // an option that only a render uses was given
+    std::string renderOption;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto takesValue = [&] {
+            if (v)
+                ++i;
+            return v;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usageText, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("qorvelint-xm %s\n%s", qvVersion, qvVersionNotice);
+            return 0;
+        } else if (arg == "--info") {
+            o.info = true;
+        } else if (arg == "--wav") {
+            if (!takesValue())
+                return badArguments("--wav needs an output file, or - for standard output");
+            o.wav = v;
+        } else if (arg == "--seconds") {
+            if (!takesValue() || !parseNumber(v, 0.001, 86400, o.seconds))
+                return badArguments("--seconds needs a number of seconds above 0");
+        } else if (arg == "--rate") {
+            if (!takesValue() || !parseNumber(v, 8000, 192000, o.rate) || o.rate != double(unsigned(o.rate)))
+                return badArguments("--rate needs a whole number from 8000 to 192000");
+        } else if (arg == "--format") {
+            const char* f = takesValue();
+            if (f && std::strcmp(f, "s16") == 0)
+                o.format = SampleFormat::s16;
+            else if (f && std::strcmp(f, "s24") == 0)
+                o.format = SampleFormat::s24;
+            else if (f && std::strcmp(f, "f32") == 0)
+                o.format = SampleFormat::f32;
+            else
+                return badArguments("--format needs s16, s24 or f32");
+            renderOnly = true;
+            renderOption = arg;
+        } else if (arg == "--gain") {
+            if (!takesValue() || !parseNumber(v, -60, 40, o.gainDb))
+                return badArguments("--gain needs a number of decibels from -60 to 40");
+            renderOnly = true;
+            renderOption = arg;
+        } else if (arg == "--loops") {
+            double loops = 0;
+            if (!takesValue() || !parseNumber(v, 1, 1000, loops) || loops != double(int(loops)))
+                return badArguments("--loops needs a whole number from 1 to 1000");
+            o.loops = int(loops);
+        } else if (arg == "--fade") {
+            if (!takesValue() || !parseNumber(v, 0, 3600, o.fadeSeconds))
+                return badArguments("--fade needs a number of seconds from 0 to 3600");
+            renderOnly = true;
+            renderOption = arg;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return badArguments("unknown option " + arg);
+        } else if (o.file.empty()) {
+            o.file = arg;
+        } else {
+            return badArguments("more than one file given");
+        }
+    }
+    if (o.file.empty())
+        return badArguments("no file given");
+    if (o.info && !o.wav.empty())
+        return badArguments("--info and --wav do not go together");
+    if (renderOnly && o.wav.empty())
+        return badArguments(renderOption + " is for a render: give --wav too");
+    return -1;
+}
