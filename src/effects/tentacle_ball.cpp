@@ -2,11 +2,11 @@
 // additively so that they glow through each other.
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
+#include "rng/rng.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -21,11 +21,11 @@ float orientations[tentacleCount][3];
 void buildTentacleList()
 {
     glNewList(tentacleList, GL_COMPILE);
-    srand(12345);
+    rng::srand(12345);
     for (auto& o : orientations) {
-        o[0] = static_cast<float>(rand() % 360);
-        o[1] = static_cast<float>(rand() % 360);
-        o[2] = static_cast<float>(rand() % 360);
+        o[0] = static_cast<float>(rng::rand() % 360);
+        o[1] = static_cast<float>(rng::rand() % 360);
+        o[2] = static_cast<float>(rng::rand() % 360);
     }
 
     float pcx = 0, pcz = 0, py = 0, pr = 0.3f, pv = 0;

@@ -3,11 +3,11 @@
 #include "effects/effects.h"
 #include "gfx/text.h"
 #include "gfx/texture_bank.h"
+#include "rng/rng.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -24,16 +24,16 @@ const char* const lines[16] = {
 void buildFlakeList()
 {
     glNewList(flakeList, GL_COMPILE);
-    srand(12345);
+    rng::srand(12345);
     for (int i = 0; i < 1000; ++i) {
         // Separate statements: the six draws must happen in this order.
-        const float x = static_cast<float>((rand() % 20000) * 0.01 - 100);
-        const float y = static_cast<float>((rand() % 16000) * -0.01);
-        const float z = static_cast<float>((rand() % 20000) * 0.01 - 100);
-        const float s = static_cast<float>((rand() % 100) * 0.045454547f);
+        const float x = static_cast<float>((rng::rand() % 20000) * 0.01 - 100);
+        const float y = static_cast<float>((rng::rand() % 16000) * -0.01);
+        const float z = static_cast<float>((rng::rand() % 20000) * 0.01 - 100);
+        const float s = static_cast<float>((rng::rand() % 100) * 0.045454547f);
         // The texture is a 2 x 2 atlas; each flake shows one quarter.
-        const float u = static_cast<float>((rand() % 2) * 0.5);
-        const float v = static_cast<float>((rand() % 2) * 0.5);
+        const float u = static_cast<float>((rng::rand() % 2) * 0.5);
+        const float v = static_cast<float>((rng::rand() % 2) * 0.5);
         glColor3f(0.1f, 0.1f, 0.1f);
         glTexCoord2f(u, v);
         glVertex3f(x - s, y, z - s);

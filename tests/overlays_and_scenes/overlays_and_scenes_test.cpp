@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
@@ -220,19 +221,24 @@ TEST_F(OverlaysAndScenes, CubeListHoldsOneFaintCube)
 }
 
 // List 232: a thousand horizontal squares in grey 0.1, each showing a quarter of the
-// texture, placed by six draws each from the standard generator seeded with 12345.
+// texture, placed by six draws each from the Windows C runtime's generator seeded with 12345
+// (written out here from its definition: state * 214013 + 2531011, bits 16 to 30).
 TEST_F(OverlaysAndScenes, FlakeListHoldsAThousandFlakes)
 {
     const std::vector<FeedbackQuad> quads = listQuads(232, true, 256);
     ASSERT_EQ(quads.size(), 1000u);
-    srand(12345);
+    uint32_t state = 12345;
+    auto draw = [&state] {
+        state = state * 214013u + 2531011u;
+        return int(state >> 16 & 0x7fff);
+    };
     for (size_t i = 0; i < quads.size(); ++i) {
-        const double x = (rand() % 20000) * 0.01 - 100;
-        const double y = (rand() % 16000) * -0.01;
-        const double z = (rand() % 20000) * 0.01 - 100;
-        const double h = (rand() % 100) * double(0.045454547f);
-        const float u = (rand() % 2) * 0.5f;
-        const float v = (rand() % 2) * 0.5f;
+        const double x = (draw() % 20000) * 0.01 - 100;
+        const double y = (draw() % 16000) * -0.01;
+        const double z = (draw() % 20000) * 0.01 - 100;
+        const double h = (draw() % 100) * double(0.045454547f);
+        const float u = (draw() % 2) * 0.5f;
+        const float v = (draw() % 2) * 0.5f;
         const Corner corners[4] = {
             {float(x - h), float(y), float(z - h), u, v},
             {float(x + h), float(y), float(z - h), u + 0.5f, v},

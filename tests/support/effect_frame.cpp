@@ -6,12 +6,26 @@
 #include "window/window.h"
 
 #include <GL/gl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 bool openShowGl()
 {
     static const bool ready = [] {
         if (!headlessInitGl(320, 240))
             return false;
+        // QV_GL_RENDERER=NAME: the run is meant for that GL implementation (the golden frames
+        // again on softpipe), so any other is a failure rather than a second llvmpipe run.
+        if (const char* wanted = std::getenv("QV_GL_RENDERER")) {
+            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            std::printf("GL_RENDERER: %s\n", renderer ? renderer : "(none)");
+            if (!renderer || !std::strstr(renderer, wanted)) {
+                std::fprintf(stderr, "the GL is %s, not %s as QV_GL_RENDERER asks\n", renderer ? renderer : "(none)",
+                             wanted);
+                return false;
+            }
+        }
         allocateEndSceneBuffers();
         if (!loadFontTexture() || !loadSceneTextures())
             return false;

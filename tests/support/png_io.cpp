@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,7 +51,7 @@ Image readFrame()
 {
     const std::string golden = std::string(QV_SOURCE_DIR) + "/tests/golden/" + name + ".png";
     const char* update = std::getenv("QV_UPDATE_GOLDEN");
-    if (update && update[0] == '1') {
+    if (update && update[0] == '1' && !std::getenv("QV_GOLDEN_MIN_PSNR")) {
         if (!writePng(golden, image))
             return ::testing::AssertionFailure() << "cannot write " << golden;
         return ::testing::AssertionSuccess();
@@ -58,11 +59,33 @@ Image readFrame()
     Image want;
     if (!readPng(golden, &want))
         return ::testing::AssertionFailure() << "no golden frame " << golden << " (regenerate with QV_UPDATE_GOLDEN=1)";
-    const std::string failure = std::string(QV_BIN_DIR) + "/../golden-failures/" + name + ".png";
+    const char* failures = std::getenv("QV_GOLDEN_MIN_PSNR") ? "/../golden-failures-psnr/" : "/../golden-failures/";
+    const std::string failure = std::string(QV_BIN_DIR) + failures + name + ".png";
     if (want.width != image.width || want.height != image.height) {
         writePng(failure, image);
         return ::testing::AssertionFailure() << name << ": size " << image.width << "x" << image.height << ", golden "
                                              << want.width << "x" << want.height;
+    }
+    // Another GL implementation (a second ctest run under GALLIUM_DRIVER=softpipe) may filter,
+    // cover and round within what GL allows, so it is held to a PSNR over the colour channels
+    // instead of pixel for pixel: QV_GOLDEN_MIN_PSNR=dB.
+    if (const char* minPsnr = std::getenv("QV_GOLDEN_MIN_PSNR")) {
+        double squares = 0;
+        for (size_t i = 0; i < want.rgba.size(); i += 4) {
+            for (int c = 0; c < 3; ++c) {
+                const double d = int(want.rgba[i + c]) - int(image.rgba[i + c]);
+                squares += d * d;
+            }
+        }
+        const double mse = squares / (3.0 * image.width * image.height);
+        const double psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+        std::printf("%-32s PSNR %6.2f dB\n", name.c_str(), psnr);
+        if (psnr < std::atof(minPsnr)) {
+            writePng(failure, image);
+            return ::testing::AssertionFailure() << name << ": " << psnr << " dB from the golden frame, under "
+                                                 << minPsnr << " dB; actual frame in " << failure;
+        }
+        return ::testing::AssertionSuccess();
     }
     int bad = 0;
     int worst = 0;
