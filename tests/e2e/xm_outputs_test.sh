@@ -117,7 +117,8 @@ echo "over 4 GiB: exit 1 at once, '$(cat "$work/err")'"
 "$xm" "$corpus/behaviour/openmpt_PatLoop-Infinite.xm" --wav "$work/endless.wav" 2>"$work/err" >/dev/null
 [ "$(soxi -s "$work/endless.wav")" = 31752 ] || fail "the endless song: $(soxi -s "$work/endless.wav") frames"
 [ "$(wc -l <"$work/err")" = 1 ] && grep -q 'never ends' "$work/err" || fail "the endless song: '$(cat "$work/err")'"
-"$xm" --info "$corpus/behaviour/openmpt_PatLoop-Infinite.xm" | grep -q '^duration: *0:00.72 (0.72 s)' ||
+info=$("$xm" --info "$corpus/behaviour/openmpt_PatLoop-Infinite.xm")
+grep -q '^duration: *0:00.72 (0.72 s)' <<<"$info" ||
   fail "--info's duration of the endless song"
 rm "$work/endless.wav"
 echo "the endless song: 31752 frames, '$(cat "$work/err")'"
@@ -168,8 +169,12 @@ for f in s24 f32; do
   diff=$(sox -m -v 1 "$work/s16.wav" -v -1 "$work/$f.wav" -n stats 2>&1 | awk '/^Max level/ {print $3}')
   python3 -c "import sys; sys.exit(0 if float('$diff') <= 1.01 / 32768 else 1)" || fail "$f against s16: $diff"
 done
-soxi "$work/s24.wav" | grep -q 'Precision *: 24-bit' || fail "s24 is not 24-bit"
-sox "$work/s24.wav" -n stats 2>&1 | grep -q 'Bit-depth *24/24' || fail "s24 holds only 16 bits"
+# (Read whole before searching: grep -q leaving early would end the writer by SIGPIPE, a
+# failed pipeline under pipefail.)
+s24info=$(soxi "$work/s24.wav")
+s24stats=$(sox "$work/s24.wav" -n stats 2>&1)
+grep -q 'Precision *: 24-bit' <<<"$s24info" || fail "s24 is not 24-bit"
+grep -q 'Bit-depth *24/24' <<<"$s24stats" || fail "s24 holds only 16 bits"
 peak() { ffmpeg -hide_banner -nostats -i "$1" -af astats=measure_perchannel=none -f null - 2>&1 | awk '/Peak level dB/ {print $NF}'; }
 "$xm" "$song" --wav "$work/loud.wav" --format f32 --gain 12 --seconds 20 >/dev/null
 "$xm" "$song" --wav "$work/loud16.wav" --gain 12 --seconds 20 >/dev/null
