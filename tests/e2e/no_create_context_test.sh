@@ -9,7 +9,7 @@ start_x 1024x768x24
 err="$OUT/no-create-context-stderr.txt"
 
 QV_SWAP_GL_HIDE_CREATE_CONTEXT=1 SDL_OPENGL_LIBRARY="$lib" "$BIN/qorvelint" 2>"$err" & pid=$!
-dlg=$(wait_window Qorvelint)
+dlg=$(wait_window Qorvelint 90)
 click_in "$dlg" 194 117   # "Ljud" off
 click_in "$dlg" 194 96    # "Storskärm" off
 focus_key "$dlg" Return

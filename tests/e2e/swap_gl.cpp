@@ -89,7 +89,10 @@ void setUp()
         s.dumpEvery = std::atol(every);
 }
 
-void* proc(const char* name) { return s.getProc ? reinterpret_cast<void*>(s.getProc(reinterpret_cast<const GLubyte*>(name))) : nullptr; }
+void* proc(const char* name)
+{
+    return s.getProc ? reinterpret_cast<void*>(s.getProc(reinterpret_cast<const GLubyte*>(name))) : nullptr;
+}
 
 bool framebuffersOffered()
 {
@@ -165,8 +168,8 @@ void leaveBehind(const std::vector<uint8_t>& frame, int w, int h)
 {
     onWindowFramebuffer([&] {
         glDrawBuffer(GL_BACK);
-        const GLenum off[] = {GL_DEPTH_TEST, GL_BLEND,       GL_ALPHA_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST,
-                              GL_FOG,        GL_TEXTURE_2D,  GL_DITHER,     GL_COLOR_LOGIC_OP};
+        const GLenum off[] = {GL_DEPTH_TEST, GL_BLEND,      GL_ALPHA_TEST, GL_STENCIL_TEST,  GL_SCISSOR_TEST,
+                              GL_FOG,        GL_TEXTURE_2D, GL_DITHER,     GL_COLOR_LOGIC_OP};
         for (GLenum cap : off)
             glDisable(cap);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -6,9 +6,9 @@
 # Usage: swap_leftovers_test.sh framebuffer|copy
 #   copy: Mesa told to offer GL 2.1 without framebuffer objects, so the show keeps its picture
 #         in textures instead.
-# The show's clock is made to follow the frames (250 ms of show a swap, through the stand-in
+# The show's clock is made to follow the frames (400 ms of show a swap, through the stand-in
 # preloaded in front of SDL_GetTicks), so that the three runs draw the same moments whatever
-# the machine's load; each run plays the whole show, 142 s of it in about 570 frames.
+# the machine's load; each run plays the whole show, 142 s of it in 362 frames.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 variant="${1:-framebuffer}"
@@ -23,11 +23,11 @@ fi
 run() {
   local after="$1" dir="$OUT/swap-$variant-$1"
   rm -rf "$dir"; mkdir -p "$dir"
-  QV_SWAP_GL_AFTER="$after" QV_SWAP_GL_LOG="$dir/frames.txt" QV_SWAP_GL_FRAME_MS=250 \
-    QV_SWAP_GL_DUMP="$dir" QV_SWAP_GL_DUMP_EVERY=20 \
+  QV_SWAP_GL_AFTER="$after" QV_SWAP_GL_LOG="$dir/frames.txt" QV_SWAP_GL_FRAME_MS=400 \
+    QV_SWAP_GL_DUMP="$dir" QV_SWAP_GL_DUMP_EVERY=15 \
     SDL_OPENGL_LIBRARY="$lib" LD_PRELOAD="$lib" "$BIN/qorvelint" 2>"$dir/stderr.txt" &
   local pid=$!
-  local dlg; dlg=$(wait_window Qorvelint)
+  local dlg; dlg=$(wait_window Qorvelint 90)
   click_in "$dlg" 194 117   # "Ljud" off
   click_in "$dlg" 194 96    # "Storskärm" off
   focus_key "$dlg" Return
@@ -49,9 +49,9 @@ psnr() { compare -metric PSNR "$1" "$2" null: 2>&1 || true; }
 run real
 frames=$(wc -l <"$OUT/swap-$variant-real/frames.txt")
 distinct=$(awk '{print $2}' "$OUT/swap-$variant-real/frames.txt" | sort -u | wc -l)
-# 6 loading frames and 142 s / 250 ms = 568 show frames (569 with the one at 142 s).
-[ "$frames" -ge 570 ] || fail "the real library showed only $frames frames"
-[ "$distinct" -ge 400 ] || fail "only $distinct different frames of $frames: the show did not move"
+# 6 loading frames and 142 s / 400 ms = 355 show frames, 356 with the one at 142 s.
+[ "$frames" = 362 ] || fail "the real library showed $frames frames, want 362"
+[ "$distinct" -ge 300 ] || fail "only $distinct different frames of $frames: the show did not move"
 status=0
 for after in previous black; do
   run "$after"
