@@ -152,8 +152,8 @@ void* noEntry(const char*) { return nullptr; }
 
 TEST(TextureCopies, PutTheLastFrameBackAfterTheSwapAndLeaveTheShowsStateAlone)
 {
-    // Wider than one tile (512), so that the copy is cut into two across.
-    constexpr int w = 600, h = 90;
+    // Larger than one tile (512) both ways, so that the copy is cut into two by two.
+    constexpr int w = 800, h = 600;
     ASSERT_TRUE(headlessInitGl(w, h)) << "no GL";
     ASSERT_EQ(scalerOpen(noEntry, w, h), PictureTarget::texture);
     EXPECT_FALSE(scalerActive());
