@@ -3,7 +3,9 @@
 # 640 x 480 window without sound on one private Xvfb server (Mesa's llvmpipe), the builds
 # taking turns so that both see the same machine. Frames are counted where the show hands
 # them to SDL (SDL_GL_SwapWindow, through a small preloaded counter), from 3 s after the
-# window opens (the loading screen is over) for SECONDS.
+# window opens (the loading screen is over) for SECONDS. Beside the frames a second, the
+# process's CPU time a frame (all its threads, llvmpipe's included): on a machine busy with
+# other work that is the steadier figure of what a frame costs.
 #   tests/e2e/picture_copy_bench.sh OLD-BINARY NEW-BINARY [SECONDS [ROUNDS]]   (30 s, 2 rounds)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -36,33 +38,42 @@ void SDL_GL_SwapWindow(void* window)
 C
 cc -shared -fPIC -O2 -o "$OUT/swapcount.so" "$OUT/swapcount.c" -ldl || fail "cannot build the swap counter"
 
-# fps BINARY LOG: one run; prints the frames a second.
+# CPU time of a process so far, in clock ticks (user + system, all threads).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# fps BINARY LOG: one run; prints the frames a second and the CPU milliseconds a frame.
 fps() {
   QV_SWAP_LOG="$2" LD_PRELOAD="$OUT/swapcount.so" SDL_AUDIODRIVER=dummy "$1" & local pid=$!
-  local dlg; dlg=$(wait_window Qorvelint)
+  local dlg; dlg=$(wait_window Qorvelint 60)
   click_in "$dlg" 194 117   # "Ljud" off
   click_in "$dlg" 194 96    # "Storskärm" off
   click_in "$dlg" 60 88     # "640 x 480", the fifth line
   focus_key "$dlg" Return
-  local win; win=$(wait_window crap 30)
+  local win; win=$(wait_window crap 60)
   eval "$(xdotool getwindowgeometry --shell "$win")"
   [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || { kill $pid; fail "the window is ${WIDTH}x${HEIGHT}, not 640x480"; }
-  sleep $((seconds + 4))
+  sleep 3
+  # /proc/uptime runs with CLOCK_MONOTONIC, which the counter's times are in.
+  local t0 c0 t1 c1
+  t0=$(cut -d' ' -f1 /proc/uptime) c0=$(cpu_ticks $pid)
+  sleep "$seconds"
+  t1=$(cut -d' ' -f1 /proc/uptime) c1=$(cpu_ticks $pid)
   focus_key "$win" space
   wait $pid || true
-  awk -v span="$seconds" 'NR == 1 { t0 = $1 } { t[NR] = $1 }
-    END { from = t0 + 3; to = from + span; n = 0
-          for (i = 1; i <= NR; i++) if (t[i] >= from && t[i] < to) n++
-          printf "%.2f\n", n / span }' "$2"
+  awk -v t0="$t0" -v t1="$t1" -v cpu=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" \
+    '$1 >= t0 && $1 < t1 { n++ } END { printf "%.2f %.2f\n", n / (t1 - t0), 1000 * cpu / hz / n }' "$2"
 }
 
-oldSum=0 newSum=0
+oldFps=0 newFps=0 oldCpu=0 newCpu=0
 for r in $(seq 1 "$rounds"); do
-  o=$(fps "$old" "$OUT/bench-old-$r.txt")
-  n=$(fps "$new" "$OUT/bench-new-$r.txt")
-  echo "round $r: old $o, new $n frames a second"
-  oldSum=$(awk -v a="$oldSum" -v b="$o" 'BEGIN { print a + b }')
-  newSum=$(awk -v a="$newSum" -v b="$n" 'BEGIN { print a + b }')
+  read -r of oc < <(fps "$old" "$OUT/bench-old-$r.txt")
+  read -r nf nc < <(fps "$new" "$OUT/bench-new-$r.txt")
+  echo "round $r: old $of frames a second, $oc ms CPU a frame; new $nf, $nc ms"
+  oldFps=$(awk -v a="$oldFps" -v b="$of" 'BEGIN { print a + b }')
+  newFps=$(awk -v a="$newFps" -v b="$nf" 'BEGIN { print a + b }')
+  oldCpu=$(awk -v a="$oldCpu" -v b="$oc" 'BEGIN { print a + b }')
+  newCpu=$(awk -v a="$newCpu" -v b="$nc" 'BEGIN { print a + b }')
 done
-awk -v o="$oldSum" -v n="$newSum" -v r="$rounds" \
-  'BEGIN { printf "mean: old %.2f, new %.2f frames a second; new / old = %.3f\n", o / r, n / r, n / o }'
+awk -v of="$oldFps" -v nf="$newFps" -v oc="$oldCpu" -v nc="$newCpu" -v r="$rounds" 'BEGIN {
+  printf "mean: old %.2f, new %.2f frames a second (new / old %.3f); CPU a frame: old %.2f ms, new %.2f ms (old / new %.3f)\n",
+         of / r, nf / r, nf / of, oc / r, nc / r, oc / nc }'

@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+// Not in every glext.h (mingw-w64's lacks it).
+#ifndef GL_FRAMEBUFFER_FLIP_Y_MESA
+#define GL_FRAMEBUFFER_FLIP_Y_MESA 0x8BBB
+#endif
+
 namespace {
 struct Entries {
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
@@ -169,6 +174,16 @@ bool openFramebuffer(GlEntryLoader load)
     if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         scalerClose();
         return false;
+    }
+    // Mesa keeps a window's rows from the top and rasterises into it upside down, which
+    // decides some pixel centres on triangle edges and some texture samples a level apart
+    // from rows kept from the bottom. Asked to keep this framebuffer the same way, it draws
+    // the picture it drew into the window, bit for bit, and the unscaled blit onto the
+    // window becomes a plain copy. Other drivers do not offer this and need nothing of it.
+    if (hasExtension("GL_MESA_framebuffer_flip_y")) {
+        auto parameter = reinterpret_cast<PFNGLFRAMEBUFFERPARAMETERIPROC>(load("glFramebufferParameteri"));
+        if (parameter)
+            parameter(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
     }
     return true;
 }
@@ -349,8 +364,10 @@ void scalerPresent(int screenWidth, int screenHeight)
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    // Unscaled, a plain copy: no filter asked, which a driver may do as a memory copy.
+    const bool scaled = box.width != pictureW || box.height != pictureH;
     gl.blitFramebuffer(0, 0, pictureW, pictureH, box.x, box.y, box.x + box.width, box.y + box.height,
-                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                       GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     // The swap shows the window's framebuffer whatever is bound; the show draws on in its own.
     gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
