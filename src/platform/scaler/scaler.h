@@ -37,7 +37,8 @@ using GlEntryLoader = void* (*)(const char* name);
 // blend over the last frame, so the desktop backends give it a picture of its own that no
 // swap touches, and copy it onto the window at every swap:
 //   framebuffer  a framebuffer object of the picture's size (colour RGBA8, depth with the
-//                window's depth bits), blitted onto the window, scaled or not. Needs GL 3.0,
+//                window's depth bits; on Mesa kept top row first, as it keeps a window, so
+//                that it draws the same bits), blitted onto the window, scaled or not. Needs GL 3.0,
 //                or GL_ARB_framebuffer_object, or GL_EXT_framebuffer_object with
 //                GL_EXT_framebuffer_blit.
 //   texture      for a bare GL 1.1 (Windows' own software GL): the show draws into the
