@@ -1,8 +1,9 @@
 #pragma once
-// Scaled full screen for the desktop backends (SDL, Win32): when the display has no mode of
-// the chosen size, the show draws into a framebuffer object of that size and, at every swap,
-// the picture is copied onto the window as large as fits with its own shape, centred between
-// black bars. The browser scales its canvas itself and does not use this.
+// The show's own picture for the desktop backends (SDL, Win32), copied onto the window at
+// every swap (see PictureTarget below), and the scaled full screen built on it: when the
+// display has no mode of the chosen size, the framebuffer object's picture is copied onto
+// the window as large as fits with its own shape, centred between black bars. The browser
+// keeps its drawing buffer (preserveDrawingBuffer) and scales its canvas itself.
 //
 // The box, in whole pixels: the side that limits the scale fills the screen; along the other
 // side the bars are the exact (fractional) margin halved and rounded up, the same number of
@@ -31,21 +32,48 @@ ScaledBox scaledBox(int screenWidth, int screenHeight, int pictureWidth, int pic
 // How a backend looks up a GL entry point by name in the current context (null: none).
 using GlEntryLoader = void* (*)(const char* name);
 
-// Makes the framebuffer of the picture's size (colour RGBA8, depth 16) and binds it, so that
-// the show draws into it from now on. Needs GL 3.0, or GL_ARB_framebuffer_object, or
-// GL_EXT_framebuffer_object with GL_EXT_framebuffer_blit; each entry point is looked up by
-// its core name, then with "EXT" added. False, with nothing left behind, when any of that is
-// missing or the framebuffer is incomplete. A GL context must be current.
-bool scalerOpen(GlEntryLoader load, int pictureWidth, int pictureHeight);
+// Where the show draws. What a buffer swap leaves in the window's back buffer is undefined
+// (a driver that flips leaves the frame before last, or nothing), and the show's trails
+// blend over the last frame, so the desktop backends give it a picture of its own that no
+// swap touches, and copy it onto the window at every swap:
+//   framebuffer  a framebuffer object of the picture's size (colour RGBA8, depth with the
+//                window's depth bits; on Mesa kept top row first, as it keeps a window, so
+//                that it draws the same bits), blitted onto the window, scaled or not. Needs GL 3.0,
+//                or GL_ARB_framebuffer_object, or GL_EXT_framebuffer_object with
+//                GL_EXT_framebuffer_blit.
+//   texture      for a bare GL 1.1 (Windows' own software GL): the show draws into the
+//                window's back buffer as before, the finished frame is copied into textures
+//                (glCopyTexSubImage2D) before the swap and drawn back 1:1 after it. Only the
+//                colour is kept this way; the depth buffer is the window's. Cannot scale.
+//   window       nothing owned (no GL context, or not even a texture could be made).
+enum class PictureTarget { window, framebuffer, texture };
 
-// Whether the show is drawing into the scaler's framebuffer.
+// Gives the show its own picture of that size: a framebuffer object where the GL has them
+// (bound, so that the show draws into it from now on; its entry points are looked up by their
+// core names, then with "EXT" added), else the texture copies, else nothing. The picture
+// starts black with its depth cleared. A GL context must be current.
+PictureTarget scalerOpen(GlEntryLoader load, int pictureWidth, int pictureHeight);
+
+// What scalerOpen gave (window after scalerClose).
+PictureTarget scalerTarget();
+
+// Whether the show is drawing into the scaler's framebuffer, which can be scaled.
 bool scalerActive();
 
-// Copies the picture onto the window's framebuffer, screenWidth x screenHeight, into
-// scaledBox(); the bars are cleared to black. The show's clear colour, colour mask and
-// scissor test are left as they were, and its framebuffer is bound again, so it goes on
-// drawing over its own last picture. The caller swaps the window's buffers afterwards.
+// Before the swap. framebuffer: copies the picture onto the window's framebuffer,
+// screenWidth x screenHeight, into scaledBox(); the bars are cleared to black; the show's
+// clear colour, colour mask and scissor test are left as they were, and its framebuffer is
+// bound again, so it goes on drawing over its own last picture. texture: copies the
+// window's back buffer (the picture at its bottom-left) into the textures; the show's
+// texture binding stays. The caller swaps the window's buffers afterwards.
 void scalerPresent(int screenWidth, int screenHeight);
 
-// Deletes the framebuffer and binds the window's own again; nothing when none is open.
+// After the swap. texture: draws the copy back into the window's back buffer, whatever the
+// swap left there, so that the next frame fades the last one; the depth buffer is not
+// touched and every state the show set (enables, bound texture, matrices and matrix mode,
+// viewport, current colour, blending, masks) is as it was. framebuffer: nothing to do.
+void scalerRestore();
+
+// Deletes the framebuffer or the textures (and binds the window's framebuffer again);
+// nothing when none is open.
 void scalerClose();

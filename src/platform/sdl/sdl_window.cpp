@@ -1,11 +1,14 @@
 // Platform: Linux desktop, SDL2, the show's window and its GL context.
-// An SDL2 window with a compatibility-profile context, double buffered, 16-bit depth.
+// An SDL2 window with a GL context made the way any GL 1.1 allows (no profile asked, so SDL
+// does not need GLX_ARB_create_context), double buffered, 16-bit depth; swap interval 1
+// where the driver offers one. The show draws into a picture of its own (platform/scaler:
+// a framebuffer object, or texture copies on a GL without them) that is copied onto the
+// window at every swap, so its trails never depend on what a swap leaves behind.
 // Full screen switches to the exact 32-bit mode of the chosen size when the display has
-// one; otherwise the desktop mode stays and the picture, drawn at the chosen size into a
-// framebuffer object, is scaled as large as fits with its own shape and centred between
-// black bars when presented (platform/scaler). Without framebuffer objects the window is
-// the chosen size at the screen's top-left and the picture is not scaled. Windowed: centred
-// on the primary screen.
+// one; otherwise the desktop mode stays and the picture is scaled as large as fits with its
+// own shape and centred between black bars when presented. Without framebuffer objects the
+// window is the chosen size at the screen's top-left and the picture is not scaled.
+// Windowed: centred on the primary screen.
 // Keys: as the Windows program sees them; F10 and keys with Alt are system keys, which do
 // not count as a key press. Closing the window is a request to close.
 // Limitations: one window, on the first display.
@@ -80,7 +83,8 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         sdlRecordFailure();
         return PlatformWindowResult::contextFailed;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    // No profile and SDL's default version (below 3.0): SDL then makes the context with
+    // glXCreateContext, which every GLX has, and gets the driver's compatibility context.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -129,11 +133,14 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
         window = nullptr;
         return PlatformWindowResult::contextFailed;
     }
+    // Vsync where the driver offers it; without it the show runs as fast as it can.
+    SDL_GL_SetSwapInterval(1);
+    const PictureTarget target = scalerOpen(glEntry, width, height);
     if (scaled) {
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
-        // Only worth the detour when the screen really differs from the chosen size.
-        if ((drawableW != width || drawableH != height) && !scalerOpen(glEntry, width, height)) {
+        // Only a framebuffer object can be scaled.
+        if ((drawableW != width || drawableH != height) && target != PictureTarget::framebuffer) {
             // Unscaled, the window is what the Windows program opens: width x height at (0, 0).
             std::fprintf(stderr, "qorvelint: cannot scale the picture; drawing it unscaled\n");
             SDL_SetWindowFullscreen(window, 0);
@@ -157,12 +164,13 @@ void platformSwapBuffers()
 {
     if (!window)
         return;
-    if (scalerActive()) {
+    if (scalerTarget() != PictureTarget::window) {
         int drawableW = 0, drawableH = 0;
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
         scalerPresent(drawableW, drawableH);
     }
     SDL_GL_SwapWindow(window);
+    scalerRestore();
 }
 
 PlatformEvent platformPollEvent()

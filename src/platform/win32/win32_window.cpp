@@ -1,5 +1,9 @@
 // Platform: Windows, the show's window and its OpenGL context.
-// Class "CRAP", window "crap". Full screen: a WS_POPUP window at (0, 0) and the display
+// Class "CRAP", window "crap". The show draws into a picture of its own (platform/scaler: a
+// framebuffer object, or texture copies on a bare GL 1.1 such as Windows' own software GL)
+// that is copied onto the window at every swap, so its trails never depend on what
+// SwapBuffers leaves behind; swap interval 1 where WGL_EXT_swap_control is offered.
+// Full screen: a WS_POPUP window at (0, 0) and the display
 // switched to the exact 32-bit mode of the chosen size. Where the display has no such mode
 // the desktop mode stays; the window then covers the screen and the picture, drawn at the
 // chosen size into a framebuffer object, is scaled up or down with its aspect ratio kept
@@ -20,7 +24,10 @@
 
 #include <windows.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const char* const className = "CRAP";
@@ -49,7 +56,8 @@ PlatformEvent dispatched = PlatformEvent::none;
 int pictureWidth = 0;
 int pictureHeight = 0;
 
-// The screen the scaled picture is presented on (the desktop mode, which stays).
+// The size the picture is presented at: the screen (the desktop mode, which stays) when it
+// is scaled, else its own.
 int screenWidth = 0;
 int screenHeight = 0;
 
@@ -62,6 +70,38 @@ void* glEntry(const char* name)
     if (!p || (value >= 1 && value <= 3) || value == -1)
         return nullptr;
     return reinterpret_cast<void*>(p);
+}
+
+// Whether a space-separated extension list names that extension.
+bool listsExtension(const char* list, const char* name)
+{
+    if (!list)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
+        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
+// Swap interval 1 where the driver offers WGL_EXT_swap_control; without it the show runs as
+// fast as it can, as before.
+void askForVsync()
+{
+    using ExtensionsArb = const char*(WINAPI*)(HDC);
+    using ExtensionsExt = const char*(WINAPI*)();
+    using SwapInterval = BOOL(WINAPI*)(int);
+    const char* list = nullptr;
+    if (auto arb = reinterpret_cast<ExtensionsArb>(glEntry("wglGetExtensionsStringARB")))
+        list = arb(deviceContext);
+    else if (auto ext = reinterpret_cast<ExtensionsExt>(glEntry("wglGetExtensionsStringEXT")))
+        list = ext();
+    const auto* glList = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!listsExtension(list, "WGL_EXT_swap_control") && !listsExtension(glList, "WGL_EXT_swap_control"))
+        return;
+    if (auto swapInterval = reinterpret_cast<SwapInterval>(glEntry("wglSwapIntervalEXT")))
+        swapInterval(1);
 }
 
 // ---- window and context -----------------------------------------------------------------
@@ -213,19 +253,28 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
     windowedOuterHeight = 0;
     pictureWidth = width;
     pictureHeight = height;
+    // Unscaled, the picture is presented on a window of its own size.
+    screenWidth = width;
+    screenHeight = height;
     if (fullscreen) {
         window = CreateWindowExA(0, className, windowTitle, WS_POPUP, 0, 0, width, height, nullptr, nullptr, instance,
                                  nullptr);
-        if (window) {
+        if (window && !contextFailed) {
+            const PictureTarget target = scalerOpen(glEntry, width, height);
             DEVMODEA mode;
             if (findExactMode(width, height, &mode)) {
                 // A temporary change, not stored in the system's settings.
                 displayModeChanged = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
             } else {
-                platformScreenSize(&screenWidth, &screenHeight);
-                const bool differs = screenWidth != width || screenHeight != height;
-                if (differs && screenWidth > 0 && screenHeight > 0 && scalerOpen(glEntry, width, height))
+                int screenW = 0, screenH = 0;
+                platformScreenSize(&screenW, &screenH);
+                const bool differs = screenW != width || screenH != height;
+                // Only a framebuffer object can be scaled.
+                if (differs && screenW > 0 && screenH > 0 && target == PictureTarget::framebuffer) {
+                    screenWidth = screenW;
+                    screenHeight = screenH;
                     SetWindowPos(window, nullptr, 0, 0, screenWidth, screenHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+                }
             }
         }
     } else {
@@ -244,6 +293,8 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
                                  r.bottom - r.top, nullptr, nullptr, instance, nullptr);
         if (window)
             fitClientArea(window, (screenW - width) >> 1, (screenH - height) >> 1, width, height);
+        if (window && !contextFailed)
+            scalerOpen(glEntry, width, height);
     }
     if (contextFailed) {
         // The error that belongs to the failure, not what tearing the window down left.
@@ -252,6 +303,7 @@ PlatformWindowResult platformOpenWindow(bool fullscreen, int width, int height)
     }
     if (!window)
         return PlatformWindowResult::classFailed;
+    askForVsync();
     ShowWindow(window, SW_SHOWDEFAULT);
     UpdateWindow(window);
     return PlatformWindowResult::ok;
@@ -267,9 +319,9 @@ void platformSwapBuffers()
 {
     if (!deviceContext || !window)
         return;
-    if (scalerActive())
-        scalerPresent(screenWidth, screenHeight);
+    scalerPresent(screenWidth, screenHeight);
     SwapBuffers(deviceContext);
+    scalerRestore();
 }
 
 PlatformEvent platformPollEvent()
