@@ -20,5 +20,5 @@ struct ShowSettings {
 };
 ShowSettings decodeOptionFlags(uint32_t optionFlags);
 
-// The show's schedule: the 35 entries in drawing order.
+// The show's schedule (schedule.h) registered with the timeline: the 35 entries in drawing order.
 void registerShowSchedule();

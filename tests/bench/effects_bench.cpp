@@ -38,7 +38,7 @@ struct BenchEffect {
 
 std::vector<BenchEffect> benchEffects()
 {
-    std::vector<BenchEffect> all{{"(fade only)", {0, 0, nullptr, 0}}};
+    std::vector<BenchEffect> all{{"(fade only)", {nullptr, 0, 0, 0}}};
     for (const scene_moments::NamedEffect& e : scene_moments::scheduledEffects)
         all.push_back({e.name, e.window});
     return all;

@@ -19,7 +19,7 @@ void initShowGl() { ASSERT_TRUE(openShowGl()) << "no headless GL context"; }
 // One frame with only this effect scheduled, its window opening at windowStart.
 Image renderAlone(EffectFn effect, float localTime, float windowStart = 0)
 {
-    renderEffectAlone({windowStart, windowStart + 1000, effect, 0}, localTime);
+    renderEffectAlone({effect, windowStart, windowStart + 1000, 0}, localTime);
     return readFrame();
 }
 
