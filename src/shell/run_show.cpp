@@ -1,4 +1,3 @@
-#include "effects/effects.h"
 #include "gfx/loading_screen.h"
 #include "gfx/texture_bank.h"
 #include "music/music.h"
@@ -31,24 +30,9 @@ int runShow()
     const ShowSettings settings = decodeOptionFlags(optionFlags);
 
     openShowWindow(settings.fullscreen, settings.width, settings.height);
-    allocateEndSceneBuffers();
-
-    // The font first: every loading frame draws text with it.
     // The pictures are built in; one that does not decode means a damaged build.
-    if (!loadFontTexture())
+    if (!loadShowResources(drawLoadingScreen))
         fatalError(textureLoadError());
-    drawLoadingScreen(0, 16);
-    clearTimeline();
-    drawLoadingScreen(1, 16);
-    if (!loadSceneTextures())
-        fatalError(textureLoadError());
-    drawLoadingScreen(5, 16);
-    buildCubeList();
-    drawLoadingScreen(9, 16);
-    buildFlakeList();
-    drawLoadingScreen(12, 16);
-    buildTentacleList();
-    drawLoadingScreen(15, 16);
 
     Module* module = nullptr;
     if (settings.sound) {

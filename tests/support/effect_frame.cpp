@@ -1,27 +1,15 @@
 #include "support/effect_frame.h"
 
-#include "effects/effects.h"
-#include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
+#include "shell/shell.h"
+#include "timeline/timeline.h"
 #include "window/window.h"
 
 #include <GL/gl.h>
 
 bool openShowGl()
 {
-    static const bool ready = [] {
-        if (!headlessInitGl(320, 240))
-            return false;
-        allocateEndSceneBuffers();
-        if (!loadFontTexture() || !loadSceneTextures())
-            return false;
-        buildCubeList();
-        // The flake field draws 6,000 numbers from the generator before the tentacles are
-        // built, which must not change their directions.
-        buildFlakeList();
-        buildTentacleList();
-        return true;
-    }();
+    static const bool ready = headlessInitGl(320, 240) && loadShowResources(nullptr);
     return ready;
 }
 
