@@ -1,3 +1,8 @@
+// The GIF decoder: header, colour tables, extensions skipped, the first image's LZW data
+// unpacked into palette indices in stored order. Needs only the bytes; every read is checked
+// against their end and each way a file can be damaged has its own GifStatus. Limits: the
+// first image only, interlacing ignored, at most 4,096 x 4,096 pixels, LZW minimum code size
+// 2 to 9; the picture is the caller's to free (freeGifPicture).
 #include "gfx/gif.h"
 
 #include <cstdlib>

@@ -1,3 +1,8 @@
+// The texture bank: slots 0 to 999 of GL texture names, filled from GIF pictures (decoded,
+// the colour-key colour made transparent, uploaded as RGBA with linear filtering and
+// repeat) or from RGBA pixels, and bound by slot. Needs a current GL context. A slot out of
+// range is refused with a reason (textureLoadError), ignored on upload and binds no texture;
+// textures are never deleted: they live as long as the show.
 #include "gfx/texture_bank.h"
 
 #include "embedded.h"

@@ -1,3 +1,9 @@
+// The run sequence: the settings dialog, the window, the loading with its screen, the music
+// opened and loaded (sound on), the schedule registered, the clock and the music started,
+// then the frame loop (reset, fade, timeline, present) until 142 s or a key, and the way
+// down in reverse. Needs one backend of platform/platform.h; a failure on the way up ends
+// in fatalError with the show's message, a cancelled dialog returns 0, no display returns 1.
+// No frame-rate limit: the loop runs as fast as the GL lets it.
 #include "gfx/loading_screen.h"
 #include "gfx/texture_bank.h"
 #include "music/music.h"

@@ -1,3 +1,6 @@
+// The crystal trio, cube lattice, end scene, twisting column and wobbling sphere each alone
+// against their golden frames, that each follows its local time (not the show's), and that
+// the end scene without its work buffers draws nothing instead of reading through null.
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
 #include "support/effect_frame.h"

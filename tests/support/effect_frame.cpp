@@ -1,3 +1,6 @@
+// One effect drawn alone the way the frame loop draws it, on a headless context loaded as the
+// run sequence loads (loadShowResources). Needs the headless backend and Mesa; one context
+// per process, made on first use.
 #include "support/effect_frame.h"
 
 #include "platform/headless/headless.h"
