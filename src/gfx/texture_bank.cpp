@@ -53,6 +53,11 @@ bool loadGifTexture(int slot, const uint8_t* gif, size_t gifSize, uint32_t colou
     }
     const size_t count = size_t(picture.width) * picture.height;
     auto* texels = static_cast<uint8_t*>(std::malloc(count * 4));
+    if (!texels) {
+        std::snprintf(loadError, sizeof loadError, "no memory for a %d x %d texture", picture.width, picture.height);
+        freeGifPicture(&picture);
+        return false;
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* rgb = picture.palette + picture.indices[i] * 3;
         const uint32_t packed = rgb[0] + rgb[1] * 256u + rgb[2] * 65536u;
