@@ -1,3 +1,8 @@
+// The GIF decoder: header, colour tables, extensions skipped, the first image's LZW data
+// unpacked into palette indices in stored order. Needs only the bytes; every read is checked
+// against their end and each way a file can be damaged has its own GifStatus. Limits: the
+// first image only, interlacing ignored, at most 4,096 x 4,096 pixels, LZW minimum code size
+// 2 to 9; the picture is the caller's to free (freeGifPicture).
 #include "gfx/gif.h"
 
 #include <cstdlib>
@@ -80,6 +85,7 @@ const char* gifStatusText(GifStatus status)
     case GifStatus::badCodeSize: return "LZW code size out of range";
     case GifStatus::dataTruncated: return "image data ends early";
     case GifStatus::dataShort: return "image data has too few pixels";
+    case GifStatus::outOfMemory: return "no memory for the picture";
     }
     return "unknown error";
 }
@@ -240,18 +246,28 @@ GifStatus decodeGif(const uint8_t* bytes, size_t size, GifPicture* picture)
     if (count > maxPixels)
         return GifStatus::tooLarge;
 
+    // A picture of 4,096 x 4,096 takes 16 MB: where there is no room for it, a failure like
+    // any other, not a write through null.
     auto* indices = static_cast<uint8_t*>(std::malloc(count));
     auto* lzw = static_cast<LzwDecoder*>(std::malloc(sizeof(LzwDecoder)));
+    auto* colours = static_cast<uint8_t*>(std::malloc(sizeof palette));
+    if (!indices || !lzw || !colours) {
+        std::free(indices);
+        std::free(lzw);
+        std::free(colours);
+        return GifStatus::outOfMemory;
+    }
     const GifStatus status = lzwDecode(lzw, &src, indices, count);
     std::free(lzw);
     if (status != GifStatus::ok) {
         std::free(indices);
+        std::free(colours);
         return status;
     }
     picture->width = width;
     picture->height = height;
     picture->paletteEntries = entries;
-    picture->palette = static_cast<uint8_t*>(std::malloc(sizeof palette));
+    picture->palette = colours;
     std::memcpy(picture->palette, palette, sizeof palette);
     picture->indices = indices;
     return GifStatus::ok;

@@ -15,6 +15,7 @@ enum class GifStatus {
     badCodeSize,   // LZW minimum code size outside 2 to 9
     dataTruncated, // image data runs out before the last pixel
     dataShort,     // end code before the last pixel
+    outOfMemory,   // no room for the picture's pixels
 };
 
 const char* gifStatusText(GifStatus status);

@@ -1,3 +1,7 @@
+// One frame of the loading screen: the frame cleared, the title and "laddar lite skit.." in
+// the font, a row of total + 1 progress squares (red before step, white at it, dark red after),
+// presented at once. Needs a current GL context and the font in fontSlot; draws no trails
+// (the frame is cleared, not faded), and a total of 0 draws its one square at the left.
 #include "gfx/loading_screen.h"
 
 #include "gfx/text.h"

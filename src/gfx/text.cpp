@@ -1,3 +1,7 @@
+// The bitmap font and textured quads: each character is a cell of the font texture, one row
+// of 1/64 of its height per entry of fontCharset, drawn centred on a point. Needs the caller
+// to have bound the font and opened glBegin(GL_QUADS); characters not in the font and
+// spaces draw nothing, and nothing here checks the text's length.
 #include "gfx/text.h"
 
 #include <GL/gl.h>

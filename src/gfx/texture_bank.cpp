@@ -1,3 +1,8 @@
+// The texture bank: slots 0 to 999 of GL texture names, filled from GIF pictures (decoded,
+// the colour-key colour made transparent, uploaded as RGBA with linear filtering and
+// repeat) or from RGBA pixels, and bound by slot. Needs a current GL context. A slot out of
+// range is refused with a reason (textureLoadError), ignored on upload and binds no texture;
+// textures are never deleted: they live as long as the show.
 #include "gfx/texture_bank.h"
 
 #include "embedded.h"
@@ -48,6 +53,11 @@ bool loadGifTexture(int slot, const uint8_t* gif, size_t gifSize, uint32_t colou
     }
     const size_t count = size_t(picture.width) * picture.height;
     auto* texels = static_cast<uint8_t*>(std::malloc(count * 4));
+    if (!texels) {
+        std::snprintf(loadError, sizeof loadError, "no memory for a %d x %d texture", picture.width, picture.height);
+        freeGifPicture(&picture);
+        return false;
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* rgb = picture.palette + picture.indices[i] * 3;
         const uint32_t packed = rgb[0] + rgb[1] * 256u + rgb[2] * 65536u;

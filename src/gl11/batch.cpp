@@ -7,17 +7,12 @@ using namespace gl11;
 
 namespace gl11 {
 
-Batch immediateBatch;
-LooseVertices* batchLoose = nullptr;
-std::vector<ClipVertex> clipBatch;
-GLuint streamBuffer = 0;
-unsigned long long drawCalls = 0;
-unsigned long long uploadedBytes = 0;
+Batches batches;
 
 void uploadArray(size_t bytes, const void* data, GLenum usage)
 {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, usage);
-    uploadedBytes += bytes;
+    batches.uploadedBytes += bytes;
 }
 
 } // namespace gl11
@@ -29,11 +24,11 @@ void drawImmediate(GLenum mode, const std::vector<Vertex>& vertices)
     if (vertices.empty())
         return;
     useDrawState();
-    bindArrayBuffer(streamBuffer);
+    bindArrayBuffer(batches.streamBuffer);
     uploadArray(vertices.size() * sizeof(Vertex), vertices.data(), GL_STREAM_DRAW);
     setArrays(true, true);
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
-    ++drawCalls;
+    ++batches.drawCalls;
 }
 
 // A list's loose vertices as the whole primitive: their buffer holds both cuts of quads,
@@ -67,7 +62,7 @@ void drawLoose(LooseVertices& loose, GLenum mode)
     bindArrayBuffer(loose.buffer);
     setArrays(true, true);
     glDrawArrays(loose.drawMode, alongV1V3 ? loose.firstAlongV1V3 : 0, loose.count);
-    ++drawCalls;
+    ++batches.drawCalls;
 }
 
 } // namespace
@@ -84,20 +79,20 @@ GLsizei verticesPerPrimitive(GLenum mode)
     }
 }
 
-bool objectBatchEmpty() { return immediateBatch.vertices.empty() && !batchLoose; }
+bool objectBatchEmpty() { return batches.immediate.vertices.empty() && !batches.loose; }
 
 void takeLooseIntoBatch()
 {
-    if (!batchLoose)
+    if (!batches.loose)
         return;
-    const LooseVertices& loose = *batchLoose;
-    batchLoose = nullptr;
+    const LooseVertices& loose = *batches.loose;
+    batches.loose = nullptr;
     const size_t whole =
-        loose.vertices.size() - loose.vertices.size() % size_t(verticesPerPrimitive(immediateBatch.mode));
-    immediateBatch.vertices.insert(immediateBatch.vertices.end(), loose.vertices.begin(),
-                                   loose.vertices.begin() + std::ptrdiff_t(whole));
-    immediateBatch.inheritColor.insert(immediateBatch.inheritColor.end(), whole, 0);
-    immediateBatch.inheritTexCoord.insert(immediateBatch.inheritTexCoord.end(), whole, 0);
+        loose.vertices.size() - loose.vertices.size() % size_t(verticesPerPrimitive(batches.immediate.mode));
+    batches.immediate.vertices.insert(batches.immediate.vertices.end(), loose.vertices.begin(),
+                                      loose.vertices.begin() + std::ptrdiff_t(whole));
+    batches.immediate.inheritColor.insert(batches.immediate.inheritColor.end(), whole, 0);
+    batches.immediate.inheritTexCoord.insert(batches.immediate.inheritTexCoord.end(), whole, 0);
 }
 
 // A GL 1.1 primitive as one ES can draw: quads become two triangles each, keeping the
@@ -128,7 +123,7 @@ GLenum appendPrimitive(GLenum mode, const std::vector<Vertex>& in, const std::ve
 
 bool outsideClipVolume(const Vertex* v, size_t n)
 {
-    const Matrix m = multiply(stacks[1].back(), stacks[0].back());
+    const Matrix m = multiply(matrices.stacks[1].back(), matrices.stacks[0].back());
     for (size_t i = 0; i < n; ++i) {
         float c[4];
         for (int row = 0; row < 4; ++row)
@@ -156,28 +151,28 @@ void flushImmediate()
 
 void flushClipBatch()
 {
-    if (clipBatch.empty())
+    if (batches.clip.empty())
         return;
     useDrawState(clipLayout);
-    bindArrayBuffer(streamBuffer);
-    uploadArray(clipBatch.size() * sizeof(ClipVertex), clipBatch.data(), GL_STREAM_DRAW);
+    bindArrayBuffer(batches.streamBuffer);
+    uploadArray(batches.clip.size() * sizeof(ClipVertex), batches.clip.data(), GL_STREAM_DRAW);
     setArrays(true, true, clipLayout);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(clipBatch.size()));
-    ++drawCalls;
-    clipBatch.clear();
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batches.clip.size()));
+    ++batches.drawCalls;
+    batches.clip.clear();
 }
 
 void flushObjectBatch()
 {
-    if (batchLoose) {
-        LooseVertices& loose = *batchLoose;
-        batchLoose = nullptr;
-        drawLoose(loose, immediateBatch.mode);
+    if (batches.loose) {
+        LooseVertices& loose = *batches.loose;
+        batches.loose = nullptr;
+        drawLoose(loose, batches.immediate.mode);
         return;
     }
-    if (immediateBatch.vertices.empty())
+    if (batches.immediate.vertices.empty())
         return;
-    Batch& b = immediateBatch;
+    Batch& b = batches.immediate;
     const bool alongV1V3 = b.mode == quadsMode && outsideClipVolume(b.vertices.data(), b.vertices.size());
     std::vector<Vertex> converted;
     std::vector<uint8_t> unusedColor;

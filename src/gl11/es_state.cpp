@@ -131,7 +131,7 @@ bool capIs(GLenum cap, bool on)
 // differently from GL (where it is recorded but changes nothing).
 void gl11Enable(GLenum cap)
 {
-    if (!compiling && capIs(cap, true))
+    if (!listCompile.list && capIs(cap, true))
         return;
     if (recorded([cap] { gl11Enable(cap); }))
         return;
@@ -140,7 +140,7 @@ void gl11Enable(GLenum cap)
 
 void gl11Disable(GLenum cap)
 {
-    if (!compiling && capIs(cap, false))
+    if (!listCompile.list && capIs(cap, false))
         return;
     if (recorded([cap] { gl11Disable(cap); }))
         return;
@@ -149,7 +149,7 @@ void gl11Disable(GLenum cap)
 
 void gl11BlendFunc(GLenum sfactor, GLenum dfactor)
 {
-    if (!compiling && state.blendSrc == sfactor && state.blendDst == dfactor)
+    if (!listCompile.list && state.blendSrc == sfactor && state.blendDst == dfactor)
         return;
     if (recorded([sfactor, dfactor] { gl11BlendFunc(sfactor, dfactor); }))
         return;
@@ -160,7 +160,7 @@ void gl11BlendFunc(GLenum sfactor, GLenum dfactor)
 
 void gl11DepthFunc(GLenum func)
 {
-    if (!compiling && state.depthFunc == func)
+    if (!listCompile.list && state.depthFunc == func)
         return;
     if (recorded([func] { gl11DepthFunc(func); }))
         return;
@@ -170,7 +170,7 @@ void gl11DepthFunc(GLenum func)
 
 void gl11CullFace(GLenum mode)
 {
-    if (!compiling && state.cullMode == mode)
+    if (!listCompile.list && state.cullMode == mode)
         return;
     if (recorded([mode] { gl11CullFace(mode); }))
         return;

@@ -19,7 +19,7 @@ bool gl11Init()
 {
     if (!buildPrograms())
         return false;
-    glGenBuffers(1, &streamBuffer);
+    glGenBuffers(1, &batches.streamBuffer);
     initInstancing();
     es = EsCache();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -28,7 +28,7 @@ bool gl11Init()
     glGetIntegerv(GL_VIEWPORT, viewport);
     std::memcpy(state.viewport, viewport, sizeof viewport);
     clearAttribStack();
-    for (auto& s : stacks)
+    for (auto& s : matrices.stacks)
         s.assign(1, identityMatrix);
     applyEsState();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -39,18 +39,18 @@ void gl11Shutdown()
 {
     deleteLists();
     forgetTextures();
-    if (streamBuffer)
-        glDeleteBuffers(1, &streamBuffer);
-    streamBuffer = 0;
+    if (batches.streamBuffer)
+        glDeleteBuffers(1, &batches.streamBuffer);
+    batches.streamBuffer = 0;
     shutdownInstancing();
     deletePrograms();
     es = EsCache();
-    compiling = nullptr;
-    inBegin = false;
+    listCompile.list = nullptr;
+    immediate.inBegin = false;
 }
 
 unsigned gl11TextureObject(GLuint name) { return name; }
 
-unsigned long long gl11DrawCalls() { return drawCalls; }
+unsigned long long gl11DrawCalls() { return batches.drawCalls; }
 
-unsigned long long gl11UploadedBytes() { return uploadedBytes; }
+unsigned long long gl11UploadedBytes() { return batches.uploadedBytes; }

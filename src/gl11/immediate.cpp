@@ -8,19 +8,11 @@ using namespace gl11;
 
 namespace gl11 {
 
-bool inBegin = false;
+Immediate immediate;
 
 } // namespace gl11
 
 namespace {
-
-// Immediate mode in progress.
-GLenum beginMode = 0;
-std::vector<Vertex> primitive;
-std::vector<uint8_t> primitiveInheritColor;
-std::vector<uint8_t> primitiveInheritTexCoord;
-// The primitive so far is one list's loose vertices alone, not yet copied into primitive.
-LooseVertices* primitiveLoose = nullptr;
 
 bool mergeable(GLenum mode)
 {
@@ -29,26 +21,26 @@ bool mergeable(GLenum mode)
 
 void takeLooseIntoPrimitive()
 {
-    if (!primitiveLoose)
+    if (!immediate.loose)
         return;
-    const LooseVertices& loose = *primitiveLoose;
-    primitiveLoose = nullptr;
-    primitive.insert(primitive.end(), loose.vertices.begin(), loose.vertices.end());
-    primitiveInheritColor.insert(primitiveInheritColor.end(), loose.vertices.size(), 0);
-    primitiveInheritTexCoord.insert(primitiveInheritTexCoord.end(), loose.vertices.size(), 0);
+    const LooseVertices& loose = *immediate.loose;
+    immediate.loose = nullptr;
+    immediate.primitive.insert(immediate.primitive.end(), loose.vertices.begin(), loose.vertices.end());
+    immediate.inheritColor.insert(immediate.inheritColor.end(), loose.vertices.size(), 0);
+    immediate.inheritTexCoord.insert(immediate.inheritTexCoord.end(), loose.vertices.size(), 0);
 }
 
 void appendToBatch(Batch& batch)
 {
     takeLooseIntoBatch();
     // Only whole primitives: a stray vertex at the end draws nothing.
-    const size_t n = primitive.size() - primitive.size() % verticesPerPrimitive(beginMode);
-    batch.mode = beginMode;
-    batch.vertices.insert(batch.vertices.end(), primitive.begin(), primitive.begin() + n);
-    batch.inheritColor.insert(batch.inheritColor.end(), primitiveInheritColor.begin(),
-                              primitiveInheritColor.begin() + n);
-    batch.inheritTexCoord.insert(batch.inheritTexCoord.end(), primitiveInheritTexCoord.begin(),
-                                 primitiveInheritTexCoord.begin() + n);
+    const size_t n = immediate.primitive.size() - immediate.primitive.size() % verticesPerPrimitive(immediate.mode);
+    batch.mode = immediate.mode;
+    batch.vertices.insert(batch.vertices.end(), immediate.primitive.begin(), immediate.primitive.begin() + n);
+    batch.inheritColor.insert(batch.inheritColor.end(), immediate.inheritColor.begin(),
+                              immediate.inheritColor.begin() + n);
+    batch.inheritTexCoord.insert(batch.inheritTexCoord.end(), immediate.inheritTexCoord.begin(),
+                                 immediate.inheritTexCoord.begin() + n);
 }
 
 } // namespace
@@ -57,10 +49,10 @@ namespace gl11 {
 
 void feedLoose(LooseVertices& loose)
 {
-    if (!inBegin)
+    if (!immediate.inBegin)
         return;
-    if (loose.ownAttributes && primitive.empty() && !primitiveLoose) {
-        primitiveLoose = &loose;
+    if (loose.ownAttributes && immediate.primitive.empty() && !immediate.loose) {
+        immediate.loose = &loose;
         return;
     }
     takeLooseIntoPrimitive();
@@ -70,9 +62,9 @@ void feedLoose(LooseVertices& loose)
             std::memcpy(&v.r, state.color, sizeof state.color);
         if (loose.inheritTexCoord[i])
             std::memcpy(&v.s, state.texCoord, sizeof state.texCoord);
-        primitive.push_back(v);
-        primitiveInheritColor.push_back(0);
-        primitiveInheritTexCoord.push_back(0);
+        immediate.primitive.push_back(v);
+        immediate.inheritColor.push_back(0);
+        immediate.inheritTexCoord.push_back(0);
     }
 }
 
@@ -80,72 +72,72 @@ void feedLoose(LooseVertices& loose)
 
 void gl11Begin(GLenum mode)
 {
-    if (inBegin)
+    if (immediate.inBegin)
         return;
-    const bool batchEmpty = compiling ? listBatch.vertices.empty() : objectBatchEmpty();
-    if (!batchEmpty && ((compiling ? listBatch : immediateBatch).mode != mode || !mergeable(mode))) {
-        if (compiling)
+    const bool batchEmpty = listCompile.list ? listCompile.batch.vertices.empty() : objectBatchEmpty();
+    if (!batchEmpty && ((listCompile.list ? listCompile.batch : batches.immediate).mode != mode || !mergeable(mode))) {
+        if (listCompile.list)
             finishListBatch();
         else
             flushImmediate();
     }
     // Loose vertices recorded so far belong before this primitive.
-    if (compiling && !pendingLoose.vertices.empty())
+    if (listCompile.list && !listCompile.pendingLoose.vertices.empty())
         flushPendingAttribs();
-    inBegin = true;
-    beginMode = mode;
-    primitiveLoose = nullptr;
-    primitive.clear();
-    primitiveInheritColor.clear();
-    primitiveInheritTexCoord.clear();
+    immediate.inBegin = true;
+    immediate.mode = mode;
+    immediate.loose = nullptr;
+    immediate.primitive.clear();
+    immediate.inheritColor.clear();
+    immediate.inheritTexCoord.clear();
 }
 
 void gl11End()
 {
-    if (!inBegin)
+    if (!immediate.inBegin)
         return;
-    inBegin = false;
-    if (compiling) {
+    immediate.inBegin = false;
+    if (listCompile.list) {
         // The draw op comes before the attribute ops of the primitive: inherited vertices
         // take the values current at the call, and the attributes set inside are current
         // after it, as after glEnd.
-        appendToBatch(listBatch);
+        appendToBatch(listCompile.batch);
         return;
     }
     // Drawn in the order given.
     flushClipBatch();
     flushInstances();
-    if (primitiveLoose && objectBatchEmpty()) {
+    if (immediate.loose && objectBatchEmpty()) {
         // A list's loose vertices alone: drawn from their own buffer when the batch ends,
         // unless another primitive joins them first.
-        immediateBatch.mode = beginMode;
-        batchLoose = primitiveLoose;
-        primitiveLoose = nullptr;
+        batches.immediate.mode = immediate.mode;
+        batches.loose = immediate.loose;
+        immediate.loose = nullptr;
     } else {
         takeLooseIntoPrimitive();
-        appendToBatch(immediateBatch);
+        appendToBatch(batches.immediate);
     }
-    if (!mergeable(beginMode))
+    if (!mergeable(immediate.mode))
         flushImmediate();
 }
 
 void gl11Vertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
     takeLooseIntoPrimitive();
-    if (!inBegin) {
+    if (!immediate.inBegin) {
         // Recorded for a list that will be called inside glBegin/glEnd.
-        if (compiling) {
-            pendingLoose.vertices.push_back({x, y, z, state.color[0], state.color[1], state.color[2], state.color[3],
-                                             state.texCoord[0], state.texCoord[1]});
-            pendingLoose.inheritColor.push_back(!listSetColor);
-            pendingLoose.inheritTexCoord.push_back(!listSetTexCoord);
+        if (listCompile.list) {
+            listCompile.pendingLoose.vertices.push_back({x, y, z, state.color[0], state.color[1], state.color[2],
+                                                         state.color[3], state.texCoord[0], state.texCoord[1]});
+            listCompile.pendingLoose.inheritColor.push_back(!listCompile.setColor);
+            listCompile.pendingLoose.inheritTexCoord.push_back(!listCompile.setTexCoord);
         }
         return;
     }
-    primitive.push_back({x, y, z, state.color[0], state.color[1], state.color[2], state.color[3], state.texCoord[0],
-                         state.texCoord[1]});
-    primitiveInheritColor.push_back(compiling && !listSetColor);
-    primitiveInheritTexCoord.push_back(compiling && !listSetTexCoord);
+    immediate.primitive.push_back({x, y, z, state.color[0], state.color[1], state.color[2], state.color[3],
+                                   state.texCoord[0], state.texCoord[1]});
+    immediate.inheritColor.push_back(listCompile.list && !listCompile.setColor);
+    immediate.inheritTexCoord.push_back(listCompile.list && !listCompile.setTexCoord);
 }
 
 void gl11Vertex3fv(const GLfloat* v) { gl11Vertex3f(v[0], v[1], v[2]); }
@@ -156,9 +148,9 @@ void gl11Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
     state.color[1] = g;
     state.color[2] = b;
     state.color[3] = a;
-    if (compiling) {
-        listSetColor = true;
-        pendingColor = true;
+    if (listCompile.list) {
+        listCompile.setColor = true;
+        listCompile.pendingColor = true;
     }
 }
 
@@ -168,9 +160,9 @@ void gl11TexCoord2f(GLfloat s, GLfloat t)
 {
     state.texCoord[0] = s;
     state.texCoord[1] = t;
-    if (compiling) {
-        listSetTexCoord = true;
-        pendingTexCoord = true;
+    if (listCompile.list) {
+        listCompile.setTexCoord = true;
+        listCompile.pendingTexCoord = true;
     }
 }
 
@@ -179,6 +171,6 @@ void gl11Normal3f(GLfloat x, GLfloat y, GLfloat z)
     state.normal[0] = x;
     state.normal[1] = y;
     state.normal[2] = z;
-    if (compiling)
-        pendingNormal = true;
+    if (listCompile.list)
+        listCompile.pendingNormal = true;
 }

@@ -27,13 +27,18 @@ struct Instance {
     float texCoord[2];
 };
 
-bool available = false;
-bool allowed = true;
-GLuint instanceBuffer = 0;
-std::vector<Instance> instances;
-// The list whose calls are batched and the vertices each of them draws.
-GLuint runBuffer = 0;
-InstancedRange runRange;
+// Whether the context can draw instanced and the tests allow it, the buffer of the calls'
+// instance data, and the run being gathered: one context, so one record.
+struct InstanceRuns {
+    bool available = false;
+    bool allowed = true;
+    GLuint buffer = 0;
+    std::vector<Instance> instances;
+    // The list whose calls are batched and the vertices each of them draws.
+    GLuint runBuffer = 0;
+    InstancedRange runRange;
+};
+InstanceRuns instanceRuns;
 
 #ifdef __EMSCRIPTEN__
 bool hasExtension(const char* name)
@@ -86,44 +91,45 @@ namespace gl11 {
 
 void initInstancing()
 {
-    available = detectInstancing();
-    instances.clear();
-    if (available)
-        glGenBuffers(1, &instanceBuffer);
+    instanceRuns.available = detectInstancing();
+    instanceRuns.instances.clear();
+    if (instanceRuns.available)
+        glGenBuffers(1, &instanceRuns.buffer);
 }
 
 void shutdownInstancing()
 {
-    if (instanceBuffer)
-        glDeleteBuffers(1, &instanceBuffer);
-    instanceBuffer = 0;
-    instances.clear();
-    available = false;
+    if (instanceRuns.buffer)
+        glDeleteBuffers(1, &instanceRuns.buffer);
+    instanceRuns.buffer = 0;
+    instanceRuns.instances.clear();
+    instanceRuns.available = false;
 }
 
-bool instancing() { return available && allowed; }
+bool instancing() { return instanceRuns.available && instanceRuns.allowed; }
 
 void addInstance(GLuint buffer, const InstancedRange& range)
 {
-    if (!instances.empty() && (buffer != runBuffer || std::memcmp(&range, &runRange, sizeof range)))
+    if (!instanceRuns.instances.empty() &&
+        (buffer != instanceRuns.runBuffer || std::memcmp(&range, &instanceRuns.runRange, sizeof range)))
         flushInstances();
-    runBuffer = buffer;
-    runRange = range;
+    instanceRuns.runBuffer = buffer;
+    instanceRuns.runRange = range;
     Instance call;
-    const Matrix mvp = multiply(stacks[1].back(), stacks[0].back());
+    const Matrix mvp = multiply(matrices.stacks[1].back(), matrices.stacks[0].back());
     std::memcpy(call.mvp, mvp.data(), sizeof call.mvp);
     std::memcpy(call.color, state.color, sizeof call.color);
     std::memcpy(call.texCoord, state.texCoord, sizeof call.texCoord);
-    instances.push_back(call);
+    instanceRuns.instances.push_back(call);
 }
 
 void flushInstances()
 {
-    if (instances.empty())
+    if (instanceRuns.instances.empty())
         return;
     useDrawState(instanceLayout);
-    bindArrayBuffer(instanceBuffer);
-    uploadArray(instances.size() * sizeof(Instance), instances.data(), GL_STREAM_DRAW);
+    bindArrayBuffer(instanceRuns.buffer);
+    uploadArray(instanceRuns.instances.size() * sizeof(Instance), instanceRuns.instances.data(), GL_STREAM_DRAW);
     for (GLuint column = 0; column < 4; ++column) {
         glEnableVertexAttribArray(mvpAttrib + column);
         glVertexAttribPointer(mvpAttrib + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
@@ -132,33 +138,34 @@ void flushInstances()
     }
     // Colour and texture coordinate come from the call where the list's vertices inherit
     // them, from the list's vertices otherwise.
-    if (runRange.callColor) {
+    if (instanceRuns.runRange.callColor) {
         glVertexAttribPointer(colorAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), offset(offsetof(Instance, color)));
         attribDivisor(colorAttrib, 1);
     }
-    if (runRange.callTexCoord) {
+    if (instanceRuns.runRange.callTexCoord) {
         glVertexAttribPointer(texCoordAttrib, 2, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               offset(offsetof(Instance, texCoord)));
         attribDivisor(texCoordAttrib, 1);
     }
-    bindArrayBuffer(runBuffer);
+    bindArrayBuffer(instanceRuns.runBuffer);
     glEnableVertexAttribArray(positionAttrib);
     glVertexAttribPointer(positionAttrib, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, x)));
-    if (!runRange.callColor)
+    if (!instanceRuns.runRange.callColor)
         glVertexAttribPointer(colorAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, r)));
-    if (!runRange.callTexCoord)
+    if (!instanceRuns.runRange.callTexCoord)
         glVertexAttribPointer(texCoordAttrib, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset(offsetof(Vertex, s)));
     glEnableVertexAttribArray(colorAttrib);
     glEnableVertexAttribArray(texCoordAttrib);
-    drawInstanced(runRange.first, runRange.count, static_cast<GLsizei>(instances.size()));
-    ++drawCalls;
-    instances.clear();
+    drawInstanced(instanceRuns.runRange.first, instanceRuns.runRange.count,
+                  static_cast<GLsizei>(instanceRuns.instances.size()));
+    ++batches.drawCalls;
+    instanceRuns.instances.clear();
 
     // Back to what the other draws expect: no divisors on the shared attributes, the
     // matrix columns off, and the pointers to be set again.
-    if (runRange.callColor)
+    if (instanceRuns.runRange.callColor)
         attribDivisor(colorAttrib, 0);
-    if (runRange.callTexCoord)
+    if (instanceRuns.runRange.callTexCoord)
         attribDivisor(texCoordAttrib, 0);
     for (GLuint column = 0; column < 4; ++column) {
         attribDivisor(mvpAttrib + column, 0);
@@ -174,7 +181,7 @@ void flushInstances()
 void gl11AllowInstancing(bool allow)
 {
     flushImmediate();
-    allowed = allow;
+    instanceRuns.allowed = allow;
 }
 
 bool gl11Instancing() { return instancing(); }

@@ -44,15 +44,7 @@ struct DisplayList {
     float patchedTexCoord[2] = {-1e30f, -1e30f};
 };
 
-// Display list being compiled.
-DisplayList* compiling = nullptr;
-Batch listBatch;
-bool listSetColor = false;
-bool listSetTexCoord = false;
-bool pendingColor = false;
-bool pendingTexCoord = false;
-bool pendingNormal = false;
-LooseVertices pendingLoose;
+ListCompile listCompile;
 
 } // namespace gl11
 
@@ -62,11 +54,13 @@ namespace {
 constexpr GLenum compileMode = 0x1300;
 constexpr GLenum compileAndExecuteMode = 0x1301;
 
-std::map<GLuint, DisplayList> lists;
-GLuint compilingName = 0;
-bool executeAtEnd = false;
-bool clipBatching = false;  // inside a list call that joins the clip-space batch
-bool instancedCall = false; // inside a list call drawn instanced: its segments are drawn
+// The lists by name, and the list call in progress: one context, so one record.
+struct ListCalls {
+    std::map<GLuint, DisplayList> lists;
+    bool clipBatching = false;  // inside a list call that joins the clip-space batch
+    bool instancedCall = false; // inside a list call drawn instanced: its segments are drawn
+};
+ListCalls listCalls;
 
 Inherit inheritOf(const uint8_t* flags, size_t n)
 {
@@ -78,12 +72,12 @@ Inherit inheritOf(const uint8_t* flags, size_t n)
 
 void drawSegment(DisplayList& list, const Segment& seg)
 {
-    if (seg.count == 0 || instancedCall)
+    if (seg.count == 0 || listCalls.instancedCall)
         return;
     const GLint first =
         seg.quads && outsideClipVolume(&list.vertices[seg.first], seg.count) ? seg.firstAlongV1V3 : seg.first;
-    if (clipBatching && seg.mode == GL_TRIANGLES) {
-        const Matrix m = multiply(stacks[1].back(), stacks[0].back());
+    if (listCalls.clipBatching && seg.mode == GL_TRIANGLES) {
+        const Matrix m = multiply(matrices.stacks[1].back(), matrices.stacks[0].back());
         for (GLint i = first; i < first + seg.count; ++i) {
             const Vertex& v = list.vertices[i];
             ClipVertex c;
@@ -93,7 +87,7 @@ void drawSegment(DisplayList& list, const Segment& seg)
             c.w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15];
             std::memcpy(&c.r, list.inheritColor[i] ? state.color : &v.r, sizeof state.color);
             std::memcpy(&c.s, list.inheritTexCoord[i] ? state.texCoord : &v.s, sizeof state.texCoord);
-            clipBatch.push_back(c);
+            batches.clip.push_back(c);
         }
         return;
     }
@@ -120,12 +114,12 @@ void drawSegment(DisplayList& list, const Segment& seg)
             std::memcpy(list.patchedTexCoord, state.texCoord, sizeof state.texCoord);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)),
                         list.vertices.data());
-        uploadedBytes += list.vertices.size() * sizeof(Vertex);
+        batches.uploadedBytes += list.vertices.size() * sizeof(Vertex);
     }
     useDrawState();
     setArrays(seg.color != Inherit::all, seg.texCoord != Inherit::all);
     glDrawArrays(seg.mode, first, seg.count);
-    ++drawCalls;
+    ++batches.drawCalls;
 }
 
 // Whether a quad's two cuts draw the same: a parallelogram (v0 + v2 = v1 + v3) whose
@@ -218,11 +212,6 @@ void deleteLooseBuffers(DisplayList& list)
         }
 }
 
-// Current attributes as they were when compiling began: compiling alone must not change them.
-float savedColor[4];
-float savedTexCoord[2];
-float savedNormal[3];
-
 } // namespace
 
 namespace gl11 {
@@ -231,55 +220,56 @@ namespace gl11 {
 // draw or state op, so replaying leaves the current values where GL would.
 void flushPendingAttribs()
 {
-    if (!compiling)
+    if (!listCompile.list)
         return;
     finishListBatch();
-    if (!pendingLoose.vertices.empty()) {
-        const size_t index = compiling->loose.size();
-        pendingLoose.ownAttributes = std::find(pendingLoose.inheritColor.begin(), pendingLoose.inheritColor.end(), 1) ==
-                                         pendingLoose.inheritColor.end() &&
-                                     std::find(pendingLoose.inheritTexCoord.begin(), pendingLoose.inheritTexCoord.end(),
-                                               1) == pendingLoose.inheritTexCoord.end();
-        compiling->loose.push_back(std::move(pendingLoose));
-        pendingLoose = LooseVertices();
-        const GLuint name = compilingName;
-        compiling->ops.push_back([name, index] { feedLoose(lists[name].loose[index]); });
-        compiling->geometryOnly = false;
+    if (!listCompile.pendingLoose.vertices.empty()) {
+        const size_t index = listCompile.list->loose.size();
+        listCompile.pendingLoose.ownAttributes =
+            std::find(listCompile.pendingLoose.inheritColor.begin(), listCompile.pendingLoose.inheritColor.end(), 1) ==
+                listCompile.pendingLoose.inheritColor.end() &&
+            std::find(listCompile.pendingLoose.inheritTexCoord.begin(), listCompile.pendingLoose.inheritTexCoord.end(),
+                      1) == listCompile.pendingLoose.inheritTexCoord.end();
+        listCompile.list->loose.push_back(std::move(listCompile.pendingLoose));
+        listCompile.pendingLoose = LooseVertices();
+        const GLuint name = listCompile.name;
+        listCompile.list->ops.push_back([name, index] { feedLoose(listCalls.lists[name].loose[index]); });
+        listCompile.list->geometryOnly = false;
     }
-    if (pendingColor) {
+    if (listCompile.pendingColor) {
         const std::array<float, 4> c = {state.color[0], state.color[1], state.color[2], state.color[3]};
-        compiling->ops.push_back([c] { std::memcpy(state.color, c.data(), sizeof state.color); });
+        listCompile.list->ops.push_back([c] { std::memcpy(state.color, c.data(), sizeof state.color); });
     }
-    if (pendingTexCoord) {
+    if (listCompile.pendingTexCoord) {
         const std::array<float, 2> t = {state.texCoord[0], state.texCoord[1]};
-        compiling->ops.push_back([t] { std::memcpy(state.texCoord, t.data(), sizeof state.texCoord); });
+        listCompile.list->ops.push_back([t] { std::memcpy(state.texCoord, t.data(), sizeof state.texCoord); });
     }
-    if (pendingNormal) {
+    if (listCompile.pendingNormal) {
         const std::array<float, 3> n = {state.normal[0], state.normal[1], state.normal[2]};
-        compiling->ops.push_back([n] { std::memcpy(state.normal, n.data(), sizeof state.normal); });
+        listCompile.list->ops.push_back([n] { std::memcpy(state.normal, n.data(), sizeof state.normal); });
     }
-    pendingColor = pendingTexCoord = pendingNormal = false;
+    listCompile.pendingColor = listCompile.pendingTexCoord = listCompile.pendingNormal = false;
 }
 
 bool recorded(std::function<void()> op)
 {
-    if (!compiling) {
+    if (!listCompile.list) {
         flushImmediate();
         return false;
     }
     flushPendingAttribs();
-    compiling->ops.push_back(std::move(op));
-    compiling->geometryOnly = false;
+    listCompile.list->ops.push_back(std::move(op));
+    listCompile.list->geometryOnly = false;
     return true;
 }
 
 // The batched primitives of the list being compiled become one segment and its draw op.
 void finishListBatch()
 {
-    Batch& b = listBatch;
-    if (!compiling || b.vertices.empty())
+    Batch& b = listCompile.batch;
+    if (!listCompile.list || b.vertices.empty())
         return;
-    DisplayList* list = compiling;
+    DisplayList* list = listCompile.list;
     std::vector<Vertex> converted;
     std::vector<uint8_t> convertedColor;
     std::vector<uint8_t> convertedTex;
@@ -304,82 +294,82 @@ void finishListBatch()
     list->inheritTexCoord.insert(list->inheritTexCoord.end(), convertedTex.begin(), convertedTex.end());
     const size_t index = list->segments.size();
     list->segments.push_back(seg);
-    const GLuint name = compilingName;
+    const GLuint name = listCompile.name;
     list->ops.push_back([name, index] {
-        DisplayList& l = lists[name];
+        DisplayList& l = listCalls.lists[name];
         drawSegment(l, l.segments[index]);
     });
 }
 
 void deleteLists()
 {
-    for (auto& [name, list] : lists) {
+    for (auto& [name, list] : listCalls.lists) {
         if (list.buffer)
             glDeleteBuffers(1, &list.buffer);
         deleteLooseBuffers(list);
     }
-    lists.clear();
-    batchLoose = nullptr;
+    listCalls.lists.clear();
+    batches.loose = nullptr;
 }
 
 } // namespace gl11
 
 void gl11NewList(GLuint list, GLenum mode)
 {
-    if (compiling || inBegin || list == 0 || (mode != compileMode && mode != compileAndExecuteMode))
+    if (listCompile.list || immediate.inBegin || list == 0 || (mode != compileMode && mode != compileAndExecuteMode))
         return;
     flushImmediate();
     // The old contents stay callable until glEndList replaces them.
     static DisplayList building;
     building = DisplayList();
-    compiling = &building;
-    compilingName = list;
+    listCompile.list = &building;
+    listCompile.name = list;
     // Compiling changes no state, so executing the list at glEndList is the same as
     // executing each command as it is compiled.
-    executeAtEnd = mode == compileAndExecuteMode;
-    clearBatch(listBatch);
-    listSetColor = listSetTexCoord = false;
-    pendingColor = pendingTexCoord = pendingNormal = false;
-    pendingLoose = LooseVertices();
-    std::memcpy(savedColor, state.color, sizeof savedColor);
-    std::memcpy(savedTexCoord, state.texCoord, sizeof savedTexCoord);
-    std::memcpy(savedNormal, state.normal, sizeof savedNormal);
+    listCompile.executeAtEnd = mode == compileAndExecuteMode;
+    clearBatch(listCompile.batch);
+    listCompile.setColor = listCompile.setTexCoord = false;
+    listCompile.pendingColor = listCompile.pendingTexCoord = listCompile.pendingNormal = false;
+    listCompile.pendingLoose = LooseVertices();
+    std::memcpy(listCompile.savedColor, state.color, sizeof listCompile.savedColor);
+    std::memcpy(listCompile.savedTexCoord, state.texCoord, sizeof listCompile.savedTexCoord);
+    std::memcpy(listCompile.savedNormal, state.normal, sizeof listCompile.savedNormal);
 }
 
 void gl11EndList()
 {
-    if (!compiling)
+    if (!listCompile.list)
         return;
     flushPendingAttribs();
-    DisplayList& target = lists[compilingName];
+    DisplayList& target = listCalls.lists[listCompile.name];
     deleteLooseBuffers(target);
     const GLuint oldBuffer = target.buffer;
-    target = std::move(*compiling);
+    target = std::move(*listCompile.list);
     target.buffer = oldBuffer;
     prepareInstancing(target);
     if (!target.buffer)
         glGenBuffers(1, &target.buffer);
     bindArrayBuffer(target.buffer);
     uploadArray(target.vertices.size() * sizeof(Vertex), target.vertices.data(), GL_STATIC_DRAW);
-    compiling = nullptr;
-    std::memcpy(state.color, savedColor, sizeof savedColor);
-    std::memcpy(state.texCoord, savedTexCoord, sizeof savedTexCoord);
-    std::memcpy(state.normal, savedNormal, sizeof savedNormal);
-    if (executeAtEnd)
-        gl11CallList(compilingName);
+    listCompile.list = nullptr;
+    std::memcpy(state.color, listCompile.savedColor, sizeof listCompile.savedColor);
+    std::memcpy(state.texCoord, listCompile.savedTexCoord, sizeof listCompile.savedTexCoord);
+    std::memcpy(state.normal, listCompile.savedNormal, sizeof listCompile.savedNormal);
+    if (listCompile.executeAtEnd)
+        gl11CallList(listCompile.name);
 }
 
 void gl11CallList(GLuint list)
 {
-    if (compiling) {
+    if (listCompile.list) {
         recorded([list] { gl11CallList(list); });
         return;
     }
-    const auto it = lists.find(list);
-    if (it == lists.end())
+    const auto it = listCalls.lists.find(list);
+    if (it == listCalls.lists.end())
         return;
-    const bool identityTexture = stacks[2].back() == identityMatrix;
-    const bool batch = it->second.geometryOnly && !inBegin && !clipBatching && identityTexture;
+    const bool identityTexture = matrices.stacks[2].back() == identityMatrix;
+    const bool batch = it->second.geometryOnly && !immediate.inBegin && !listCalls.clipBatching && identityTexture;
     const bool instanced = batch && it->second.instanced.count > 0 && instancing();
     if (instanced) {
         flushObjectBatch();
@@ -396,10 +386,10 @@ void gl11CallList(GLuint list)
     // Ops may call lists (and so touch the map): look the list up again for every op.
     // An instanced call runs only the attribute ops, for what the list leaves current.
     const size_t n = it->second.ops.size();
-    clipBatching = batch && !instanced;
-    instancedCall = instanced;
+    listCalls.clipBatching = batch && !instanced;
+    listCalls.instancedCall = instanced;
     for (size_t i = 0; i < n; ++i)
-        lists[list].ops[i]();
-    clipBatching = false;
-    instancedCall = false;
+        listCalls.lists[list].ops[i]();
+    listCalls.clipBatching = false;
+    listCalls.instancedCall = false;
 }

@@ -8,7 +8,7 @@ using namespace gl11;
 
 namespace gl11 {
 
-std::vector<Matrix> stacks[3] = {{identityMatrix}, {identityMatrix}, {identityMatrix}};
+MatrixStacks matrices;
 
 Matrix multiply(const Matrix& a, const Matrix& b)
 {
@@ -34,9 +34,9 @@ constexpr GLenum textureMatrix = 0x1702;
 std::vector<Matrix>& currentStack()
 {
     switch (state.matrixMode) {
-    case projectionMatrix: return stacks[1];
-    case textureMatrix: return stacks[2];
-    default: return stacks[0];
+    case projectionMatrix: return matrices.stacks[1];
+    case textureMatrix: return matrices.stacks[2];
+    default: return matrices.stacks[0];
     }
 }
 
@@ -44,7 +44,7 @@ std::vector<Matrix>& currentStack()
 // stays batched, unless the texture matrix (which that batch still applies) changes.
 bool recordedMatrix(std::function<void()> op)
 {
-    if (!compiling && state.matrixMode != textureMatrix) {
+    if (!listCompile.list && state.matrixMode != textureMatrix) {
         flushObjectBatch();
         return false;
     }

@@ -196,9 +196,9 @@ void useDrawState(Layout layout)
         glUseProgram(p.id);
         es.program = p.id;
     }
-    const Matrix& tex = stacks[2].back();
+    const Matrix& tex = matrices.stacks[2].back();
     if (layout == objectLayout) {
-        const Matrix mvp = multiply(stacks[1].back(), stacks[0].back());
+        const Matrix mvp = multiply(matrices.stacks[1].back(), matrices.stacks[0].back());
         if (!p.uniformsKnown || mvp != p.lastMvp) {
             glUniformMatrix4fv(p.mvp, 1, GL_FALSE, mvp.data());
             p.lastMvp = mvp;

@@ -1,7 +1,9 @@
 #pragma once
 // What the gl11 files share: the fixed-function state and the matrix stacks, what ES was
-// last told, the batches, the display list being compiled, and the calls one area makes
-// into another. Whatever only one file uses stays static in that file.
+// last told, the batches, the primitive in progress, the display list being compiled, and
+// the calls one area makes into another. The writable state is one record per area, one
+// instance each (a context is one of each), defined here where more than one file reads it
+// and in its file's anonymous namespace where only that file does.
 #include "gl11.h"
 
 #include <GLES2/gl2.h>
@@ -65,8 +67,13 @@ struct State {
 };
 
 extern State state; // es_state.cpp
-// The modelview, projection and texture stacks, in that order (matrices.cpp).
-extern std::vector<Matrix> stacks[3];
+
+// The modelview, projection and texture stacks, in that order (matrices.cpp); the state
+// saved by glPushAttrib leaves them out, so they are a record of their own.
+struct MatrixStacks {
+    std::vector<Matrix> stacks[3] = {{identityMatrix}, {identityMatrix}, {identityMatrix}};
+};
+extern MatrixStacks matrices;
 
 // ---- the ES state cache (es_state.cpp) ------------------------------------------------
 
@@ -120,22 +127,28 @@ struct Batch {
     std::vector<uint8_t> inheritColor;
     std::vector<uint8_t> inheritTexCoord;
 };
-extern Batch immediateBatch;
 struct LooseVertices;
-// The object batch as one list's loose vertices alone, not copied into immediateBatch:
-// drawn from the buffer kept for them (a tube or a snowfall called inside glBegin).
-extern LooseVertices* batchLoose;
+// What is waiting to be drawn and what was drawn (batch.cpp): the object batch, the
+// clip-space batch, the buffer they stream through and the counts the tests and the
+// benchmark read.
+struct Batches {
+    Batch immediate;
+    // The object batch as one list's loose vertices alone, not copied into immediate:
+    // drawn from the buffer kept for them (a tube or a snowfall called inside glBegin).
+    LooseVertices* loose = nullptr;
+    // List calls with nothing but geometry join one draw in clip coordinates, each call
+    // transformed (and its quads cut) with the matrices of its own moment: a lattice of
+    // thousands of small lists becomes one draw instead of thousands.
+    std::vector<ClipVertex> clip;
+    GLuint streamBuffer = 0;
+    unsigned long long drawCalls = 0;
+    unsigned long long uploadedBytes = 0;
+};
+extern Batches batches;
 bool objectBatchEmpty();
-// Copies batchLoose's vertices into immediateBatch, for a primitive to join them.
+// Copies the loose vertices into the object batch, for a primitive to join them.
 void takeLooseIntoBatch();
 GLsizei verticesPerPrimitive(GLenum mode);
-// List calls with nothing but geometry join one draw in clip coordinates, each call
-// transformed (and its quads cut) with the matrices of its own moment: a lattice of
-// thousands of small lists becomes one draw instead of thousands.
-extern std::vector<ClipVertex> clipBatch;
-extern GLuint streamBuffer;
-extern unsigned long long drawCalls;
-extern unsigned long long uploadedBytes;
 // glBufferData on the bound array buffer, counted in uploadedBytes.
 void uploadArray(size_t bytes, const void* data, GLenum usage);
 
@@ -176,7 +189,19 @@ void flushInstances();
 
 // ---- immediate mode (immediate.cpp) ---------------------------------------------------
 
-extern bool inBegin;
+struct LooseVertices;
+// The primitive between glBegin and glEnd: its mode, vertices and which of them take their
+// colour and texture coordinate from a list call (immediate.cpp; the others read inBegin).
+struct Immediate {
+    bool inBegin = false;
+    GLenum mode = 0;
+    std::vector<Vertex> primitive;
+    std::vector<uint8_t> inheritColor;
+    std::vector<uint8_t> inheritTexCoord;
+    // The primitive so far is one list's loose vertices alone, not yet copied into primitive.
+    LooseVertices* loose = nullptr;
+};
+extern Immediate immediate;
 
 // Vertices given outside glBegin/glEnd while a list is compiled, for a glBegin around
 // the glCallList.
@@ -199,16 +224,26 @@ void feedLoose(LooseVertices& loose);
 
 // ---- display lists (lists.cpp) --------------------------------------------------------
 
-// The list being compiled (null when none is) and what its calls did so far.
+// The list being compiled (null when none is), its name and mode, what its calls did so far,
+// and the current attributes as they were when compiling began (compiling alone must not
+// change them). One list is compiled at a time, so one record.
 struct DisplayList;
-extern DisplayList* compiling;
-extern Batch listBatch;
-extern bool listSetColor;
-extern bool listSetTexCoord;
-extern bool pendingColor;
-extern bool pendingTexCoord;
-extern bool pendingNormal;
-extern LooseVertices pendingLoose;
+struct ListCompile {
+    DisplayList* list = nullptr;
+    GLuint name = 0;
+    bool executeAtEnd = false;
+    Batch batch;
+    bool setColor = false;
+    bool setTexCoord = false;
+    bool pendingColor = false;
+    bool pendingTexCoord = false;
+    bool pendingNormal = false;
+    LooseVertices pendingLoose;
+    float savedColor[4] = {};
+    float savedTexCoord[2] = {};
+    float savedNormal[3] = {};
+};
+extern ListCompile listCompile;
 
 // True when the call was only recorded into the list being compiled.
 // Every state call passes through here first: while compiling it is only recorded;

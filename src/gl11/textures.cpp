@@ -46,7 +46,7 @@ void gl11GenTextures(GLsizei n, GLuint* names)
 
 void gl11BindTexture(GLenum target, GLuint texture)
 {
-    if (!compiling && target == GL_TEXTURE_2D && state.boundTexture == texture)
+    if (!listCompile.list && target == GL_TEXTURE_2D && state.boundTexture == texture)
         return;
     if (recorded([target, texture] { gl11BindTexture(target, texture); }))
         return;
@@ -70,7 +70,8 @@ void gl11TexParameterf(GLenum target, GLenum pname, GLfloat param)
 
 void gl11TexEnvi(GLenum target, GLenum pname, GLint param)
 {
-    if (!compiling && target == textureEnvTarget && pname == textureEnvModeName && state.envMode == GLenum(param))
+    if (!listCompile.list && target == textureEnvTarget && pname == textureEnvModeName &&
+        state.envMode == GLenum(param))
         return;
     if (recorded([=] { gl11TexEnvi(target, pname, param); }))
         return;

@@ -1,3 +1,8 @@
+// The show rendered off-screen: the real runShow on the headless backend, its dialog answered
+// (windowed, the default resolution, sound as asked), the picture at the size asked, and the
+// clock moved on by each presented frame at the frame rate asked, so a frame's time does
+// not depend on how long it took. Needs the headless backend linked; the callback sees show
+// frames only (the loading frames come before the clock starts). One run at a time.
 #include "offscreen/offscreen.h"
 
 #include "platform/headless/headless.h"

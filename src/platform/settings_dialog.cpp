@@ -1,3 +1,7 @@
+// The settings dialog as data: the template (caption, size, styles), the control table in
+// tab order, the resolution list's texts, dialog units to pixels, and the word the dialog
+// gives for OK. Needs nothing; every backend builds its dialog from these, so none of them
+// holds a text or a place of its own.
 #include "platform/settings_dialog.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The show clock: the platform's millisecond tick count at the start, and the seconds since
+// as a float. Needs the platform's ticks; the unsigned difference stays right across the
+// counter's wrap-around, and the resolution is the platform's (a millisecond everywhere).
 #include "platform/platform.h"
 #include "shell/shell.h"
 

@@ -1,4 +1,9 @@
-#include "effects/effects.h"
+// The run sequence: the settings dialog, the window, the loading with its screen, the music
+// opened and loaded (sound on), the schedule registered, the clock and the music started,
+// then the frame loop (reset, fade, timeline, present) until 142 s or a key, and the way
+// down in reverse. Needs one backend of platform/platform.h; a failure on the way up ends
+// in fatalError with the show's message, a cancelled dialog returns 0, no display returns 1.
+// No frame-rate limit: the loop runs as fast as the GL lets it.
 #include "gfx/loading_screen.h"
 #include "gfx/texture_bank.h"
 #include "music/music.h"
@@ -31,24 +36,9 @@ int runShow()
     const ShowSettings settings = decodeOptionFlags(optionFlags);
 
     openShowWindow(settings.fullscreen, settings.width, settings.height);
-    allocateEndSceneBuffers();
-
-    // The font first: every loading frame draws text with it.
     // The pictures are built in; one that does not decode means a damaged build.
-    if (!loadFontTexture())
+    if (!loadShowResources(drawLoadingScreen))
         fatalError(textureLoadError());
-    drawLoadingScreen(0, 16);
-    clearTimeline();
-    drawLoadingScreen(1, 16);
-    if (!loadSceneTextures())
-        fatalError(textureLoadError());
-    drawLoadingScreen(5, 16);
-    buildCubeList();
-    drawLoadingScreen(9, 16);
-    buildFlakeList();
-    drawLoadingScreen(12, 16);
-    buildTentacleList();
-    drawLoadingScreen(15, 16);
 
     Module* module = nullptr;
     if (settings.sound) {

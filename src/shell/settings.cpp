@@ -1,3 +1,5 @@
+// The settings word decoded: the highest resolution bit set gives the size (640 x 480 when
+// none), bit 0x2000 windowed and 0x8000 sound. Needs nothing; any word decodes to a size.
 #include "shell/shell.h"
 
 ShowSettings decodeOptionFlags(uint32_t f)

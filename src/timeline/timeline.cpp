@@ -1,3 +1,8 @@
+// The scheduler: a table of 1,024 entries, each allocated at registration, run in
+// registration order every frame for the entries whose half-open window holds the time, each
+// inside a matrix push and a push of every GL 1.1 attribute group. Needs a current GL context
+// to run; refuses entries past its capacity instead of writing past the table, and never
+// reorders or removes an entry until freeTimeline.
 #include "timeline/timeline.h"
 
 #include <GL/gl.h>

@@ -14,8 +14,8 @@
 // The benchmark links the show, not the test support library: the table by its path.
 #include "../support/scene_moments.h"
 #include "effects/effects.h"
-#include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
+#include "shell/shell.h"
 #include "timeline/timeline.h"
 #include "window/window.h"
 
@@ -38,7 +38,7 @@ struct BenchEffect {
 
 std::vector<BenchEffect> benchEffects()
 {
-    std::vector<BenchEffect> all{{"(fade only)", {0, 0, nullptr, 0}}};
+    std::vector<BenchEffect> all{{"(fade only)", {nullptr, 0, 0, 0}}};
     for (const scene_moments::NamedEffect& e : scene_moments::scheduledEffects)
         all.push_back({e.name, e.window});
     return all;
@@ -57,18 +57,7 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
 }
 
-bool setUp(int width, int height)
-{
-    if (!headlessInitGl(width, height))
-        return false;
-    loadFontTexture();
-    loadSceneTextures();
-    allocateEndSceneBuffers();
-    buildCubeList();
-    buildFlakeList();
-    buildTentacleList();
-    return true;
-}
+bool setUp(int width, int height) { return headlessInitGl(width, height) && loadShowResources(nullptr); }
 
 void benchSize(int width, int height, int frames, const char* only)
 {

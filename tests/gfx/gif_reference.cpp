@@ -1,3 +1,6 @@
+// giflib as the outside reference for the GIF tests: the first image of a GIF in memory,
+// read through giflib's own reader callback, its indices in stored order and its colour table.
+// Needs Debian's libgif; used only to compare, never as code to follow.
 #include "gif_reference.h"
 
 #include <gif_lib.h>

@@ -1,14 +1,18 @@
 // The GIF decoder: real files against giflib, LZW corner cases in hand-made code streams,
 // and damaged files.
 #include "gfx/gif.h"
+#include "gfx/texture_bank.h"
 #include "gif_reference.h"
 #include "support/files.h"
 
 #include "embedded.h"
+#include "pictures/gif_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -317,6 +324,60 @@ TEST(GifDecoder, TinyFileDecodes)
     EXPECT_EQ(pic.palette[3], 255);
     EXPECT_EQ(pic.palette[12], 0) << "entries beyond the table are black";
     freeGifPicture(&pic);
+}
+
+// The address space ends room bytes past what the process holds now, so a larger
+// allocation fails (malloc returns null) while the test's own small ones still succeed.
+void limitAddressSpace(size_t room)
+{
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+    const rlimit both{limit, limit};
+    setrlimit(RLIMIT_AS, &both);
+}
+
+// The 2 x 2 file said to be 4,096 x 4,096 (screen and image): the decoder needs 16 MB for
+// its indices, has 4, and must refuse; written through null, its four pixels would crash.
+[[noreturn]] void decodeWithoutRoom()
+{
+    auto f = tinyGif();
+    const size_t imageAt = 13 + 12 + 8;
+    for (const size_t at : {size_t(6), size_t(8), imageAt + 5, imageAt + 7}) {
+        f[at] = 0x00; // 4096, little-endian
+        f[at + 1] = 0x10;
+    }
+    limitAddressSpace(size_t(4) << 20);
+    GifPicture pic;
+    std::fprintf(stderr, "%s\n", gifStatusText(decodeGif(f.data(), f.size(), &pic)));
+    std::_Exit(0);
+}
+
+// A whole 4,096 x 4,096 picture the decoder has room for (16 MB of indices) but the bank
+// not for its texels (64 MB): refused with a reason, before any GL call.
+[[noreturn]] void loadTextureWithoutRoom()
+{
+    const std::vector<uint8_t> gif =
+        writeGif(4096, 4096, {0, 0, 0, 255, 255, 255}, 2, std::vector<uint8_t>(size_t(4096) * 4096, 0));
+    limitAddressSpace(size_t(32) << 20);
+    const bool loaded = loadGifTexture(400, gif.data(), gif.size(), 1);
+    std::fprintf(stderr, "loaded=%s %s\n", loaded ? "true" : "false", textureLoadError());
+    std::_Exit(0);
+}
+
+TEST(GifDecoder, PictureWithoutRoomIsRefusedNotWrittenThroughNull)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead of returning null";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(decodeWithoutRoom(), ::testing::ExitedWithCode(0), "no memory for the picture\n");
+    EXPECT_EXIT(loadTextureWithoutRoom(), ::testing::ExitedWithCode(0),
+                "loaded=false no memory for a 4096 x 4096 texture\n");
 }
 
 // Cut real files at many lengths and flip bits in them: every result is a clean failure

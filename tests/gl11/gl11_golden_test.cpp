@@ -5,8 +5,8 @@
 // fail are written to <build>/gl11-failures/ to be looked at.
 #include "effects/effects.h"
 #include "gfx/loading_screen.h"
-#include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
+#include "shell/shell.h"
 #include "support/png_io.h"
 #include "support/scene_moments.h"
 #include "support/show_frames.h"
@@ -64,8 +64,7 @@ double psnr(const Image& a, const Image& b)
     return ::testing::AssertionFailure() << name << ": PSNR " << p << " dB";
 }
 
-// Loaded once, in the run sequence's order (the flakes draw from the generator before
-// the tentacles). A whole show run closes its window; the next scene test loads again.
+// Loaded once, as the run sequence loads (loadShowResources, without the loading frames). A whole show run closes its window; the next scene test loads again.
 bool showGlReady = false;
 
 void initShowGl()
@@ -74,11 +73,7 @@ void initShowGl()
         showGlReady = headlessInitGl(frameWidth, frameHeight);
         if (showGlReady) {
             glViewport(0, 0, frameWidth, frameHeight);
-            allocateEndSceneBuffers();
-            showGlReady = loadFontTexture() && loadSceneTextures();
-            buildCubeList();
-            buildFlakeList();
-            buildTentacleList();
+            showGlReady = loadShowResources(nullptr);
         }
     }
     ASSERT_TRUE(showGlReady) << "no OpenGL ES 2.0 context or textures";

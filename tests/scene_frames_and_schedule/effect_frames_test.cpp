@@ -1,3 +1,6 @@
+// The crystal trio, cube lattice, end scene, twisting column and wobbling sphere each alone
+// against their golden frames, that each follows its local time (not the show's), and that
+// the end scene without its work buffers draws nothing instead of reading through null.
 #include "effects/effects.h"
 #include "gfx/texture_bank.h"
 #include "support/effect_frame.h"
@@ -19,7 +22,7 @@ void initShowGl() { ASSERT_TRUE(openShowGl()) << "no headless GL context"; }
 // One frame with only this effect scheduled, its window opening at windowStart.
 Image renderAlone(EffectFn effect, float localTime, float windowStart = 0)
 {
-    renderEffectAlone({windowStart, windowStart + 1000, effect, 0}, localTime);
+    renderEffectAlone({effect, windowStart, windowStart + 1000, 0}, localTime);
     return readFrame();
 }
 

@@ -1,8 +1,11 @@
+// One effect drawn alone the way the frame loop draws it, on a headless context loaded as the
+// run sequence loads (loadShowResources). Needs the headless backend and Mesa; one context
+// per process, made on first use.
 #include "support/effect_frame.h"
 
-#include "effects/effects.h"
-#include "gfx/texture_bank.h"
 #include "platform/headless/headless.h"
+#include "shell/shell.h"
+#include "timeline/timeline.h"
 #include "window/window.h"
 
 #include <GL/gl.h>
@@ -26,15 +29,7 @@ bool openShowGl()
                 return false;
             }
         }
-        allocateEndSceneBuffers();
-        if (!loadFontTexture() || !loadSceneTextures())
-            return false;
-        buildCubeList();
-        // The flake field draws 6,000 numbers from the generator before the tentacles are
-        // built, which must not change their directions.
-        buildFlakeList();
-        buildTentacleList();
-        return true;
+        return loadShowResources(nullptr);
     }();
     return ready;
 }

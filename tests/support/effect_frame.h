@@ -2,9 +2,8 @@
 // One effect drawn alone, the way the frame loop draws it, for the effect tests.
 #include "support/scene_moments.h"
 
-// One 320 x 240 headless context per process, loaded the way the run sequence loads before
-// the show: the end scene's buffers, the font, the scene textures and the three fixed display
-// lists in their order. False when there is no GL.
+// One 320 x 240 headless context per process, loaded as the run sequence loads it
+// (loadShowResources, without the loading frames). False when there is no GL.
 bool openShowGl();
 
 // One frame as the run sequence draws it, with only this entry on the timeline: the frame

@@ -1,3 +1,7 @@
+// What GL draws, read back through its feedback mode: the quads emitted, with their corners'
+// window coordinates, colours and texture coordinates, or (recordQuads) object coordinates
+// on a 100 x 100 headless context with identity matrices. Needs the desktop GL's feedback mode
+// (not in gl11); the buffer holds 2^18 values, and a draw that overflows it is a failure.
 #include "support/feedback.h"
 
 #include "platform/headless/headless.h"

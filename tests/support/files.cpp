@@ -1,3 +1,6 @@
+// Files the tests read: a whole file as bytes, and the corpus folders of real files
+// (tests/corpus/<folder>), their files by extension, sorted. A file that cannot be read, a
+// missing folder or an empty one is a test failure that names it, never an exception.
 #include "support/files.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// RGBA pictures in PNG files through libpng, the headless frame read back, and the golden-frame
+// comparison: a pixel is bad when a colour channel is off by more than the tolerance, and a
+// frame fails with more bad pixels than allowed, its picture written to build/golden-failures/.
+// QV_UPDATE_GOLDEN=1 writes the frame as the golden instead; look at it before committing it.
 #include "support/png_io.h"
 
 #include "platform/headless/headless.h"

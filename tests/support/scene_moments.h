@@ -1,12 +1,12 @@
 #pragma once
 // Every scene and overlay as the tests and the effects benchmark run it alone: its window as
-// the schedule (shell/schedule.cpp) registers it, and the golden frames taken of it, and the
-// moments of the whole show that have golden frames. Times come from cues/cues.h where the
-// moment is a cue, so that a moved cut is written once; the few literal times are not cues.
+// the show's schedule (shell/schedule.h) holds it, looked up there by effect and cue, and the
+// golden frames taken of it, and the moments of the whole show that have golden frames.
 // Header only: the gl11 test and the benchmark build the effects their own way and do not
 // link the test support library.
 #include "cues/cues.h"
 #include "effects/effects.h"
+#include "shell/schedule.h"
 #include "timeline/timeline.h"
 
 #include <cstdint>
@@ -14,50 +14,40 @@
 #include <string_view>
 
 // A timeline entry: the window an effect runs in and its parameter, as the show registers it.
-struct EffectWindow {
-    float start;
-    float end;
-    EffectFn effect;
-    int32_t parameter;
-};
+using EffectWindow = ScheduleEntry;
 
 namespace scene_moments {
 
-// Show seconds of a cue, as the schedule reads them (whole seconds, exact in float).
-constexpr float at(int cue) { return static_cast<float>(cue); }
-
-// The schedule's last entries end here, after the song's last cue: not a cue.
-constexpr float showEnd = 141.0f;
+using schedule::at;
+using schedule::entryOf;
+using schedule::onlyEntryOf;
 
 // The windows, with the schedule's parameters. Where the schedule runs an effect more than
-// once, the run named.
-inline constexpr EffectWindow flash{at(cues::mirrorFloor), at(cues::mirrorFloor) + 1.0f, flashEffect, 0};
-inline constexpr EffectWindow fadeToBlack{showEnd - 2.5f, showEnd, fadeToBlackEffect, 0};
-// From 1 s, before the first number of the countdown: not a cue.
-inline constexpr EffectWindow cloudVeil{1.0f, at(cues::glimpses[2]) + 0.7f, cloudVeilEffect, 256};
-inline constexpr EffectWindow countdownThree{at(cues::countdown[0]), at(cues::glimpses[0]) + 0.5f, countdownEffect, 0};
-inline constexpr EffectWindow countdownOne{at(cues::countdown[2]), at(cues::glimpses[2]) + 0.5f, countdownEffect, 2};
-inline constexpr EffectWindow titleBanner{at(cues::twistingColumn) - 1.0f, at(cues::cubeLattice), titleBannerEffect, 3};
-inline constexpr EffectWindow pulsingBanner{at(cues::cubeLattice), at(cues::tunnelAndSphere), pulsingBannerEffect, 0};
-inline constexpr EffectWindow tentacleBall{at(cues::tentacleBall), showEnd, tentacleBallEffect, 264};
+// once, the run named by the cue it starts on.
+inline constexpr EffectWindow flash = entryOf(flashEffect, at(cues::mirrorFloor));
+inline constexpr EffectWindow fadeToBlack = onlyEntryOf(fadeToBlackEffect);
+inline constexpr EffectWindow cloudVeil = onlyEntryOf(cloudVeilEffect);
+inline constexpr EffectWindow countdownThree = entryOf(countdownEffect, at(cues::countdown[0]));
+inline constexpr EffectWindow countdownOne = entryOf(countdownEffect, at(cues::countdown[2]));
+inline constexpr EffectWindow titleBanner = onlyEntryOf(titleBannerEffect);
+inline constexpr EffectWindow pulsingBanner = onlyEntryOf(pulsingBannerEffect);
+inline constexpr EffectWindow tentacleBall = onlyEntryOf(tentacleBallEffect);
 // The tunnel under the wobbling sphere, its return to the end, and its glimpse in the first
 // burst.
-inline constexpr EffectWindow sphereTunnel{at(cues::tunnelAndSphere), at(cues::tentacleBall), tunnelEffect, 512};
-inline constexpr EffectWindow lateTunnel{at(cues::tunnelReturns), showEnd, tunnelEffect, 512};
-inline constexpr EffectWindow glimpseTunnel{at(cues::glimpses[0]), at(cues::glimpses[0]) + 0.2f, tunnelEffect, 1};
-// The falling text ends at 128 s, inside the end scene: not a cue.
-inline constexpr EffectWindow textFall{at(cues::tentacleBall), 128.0f, textFallEffect, 0};
-inline constexpr EffectWindow mirrorFloor{at(cues::mirrorFloor), at(cues::crystalTrio), mirrorFloorEffect, 0};
-inline constexpr EffectWindow crystalTrio{at(cues::crystalTrio), at(cues::twistingColumn), crystalTrioEffect, 0};
-inline constexpr EffectWindow twistingColumn{at(cues::twistingColumn), at(cues::cubeLattice), twistingColumnEffect, 0};
-inline constexpr EffectWindow cubeLattice{at(cues::cubeLattice), at(cues::tunnelAndSphere), cubeLatticeEffect, 0};
-inline constexpr EffectWindow wobblingSphere{at(cues::tunnelAndSphere), at(cues::tentacleBall), wobblingSphereEffect,
-                                             0};
-inline constexpr EffectWindow endScene{at(cues::endScene), showEnd, endSceneEffect, 0};
+inline constexpr EffectWindow sphereTunnel = entryOf(tunnelEffect, at(cues::tunnelAndSphere));
+inline constexpr EffectWindow lateTunnel = entryOf(tunnelEffect, at(cues::tunnelReturns));
+inline constexpr EffectWindow glimpseTunnel = entryOf(tunnelEffect, at(cues::glimpses[0]));
+inline constexpr EffectWindow textFall = onlyEntryOf(textFallEffect);
+inline constexpr EffectWindow mirrorFloor = entryOf(mirrorFloorEffect, at(cues::mirrorFloor));
+inline constexpr EffectWindow crystalTrio = entryOf(crystalTrioEffect, at(cues::crystalTrio));
+inline constexpr EffectWindow twistingColumn = entryOf(twistingColumnEffect, at(cues::twistingColumn));
+inline constexpr EffectWindow cubeLattice = entryOf(cubeLatticeEffect, at(cues::cubeLattice));
+inline constexpr EffectWindow wobblingSphere = entryOf(wobblingSphereEffect, at(cues::tunnelAndSphere));
+inline constexpr EffectWindow endScene = onlyEntryOf(endSceneEffect);
 
 // A window opening at 0 and not closing within any test: the five scenes' own goldens are of
 // their local clock, not of a place in the show (their fades follow the window's length).
-constexpr EffectWindow fromZero(EffectFn effect) { return {0, 1000, effect, 0}; }
+constexpr EffectWindow fromZero(EffectFn effect) { return {effect, 0, 1000, 0}; }
 
 // The same window with another parameter.
 constexpr EffectWindow withParameter(EffectWindow w, int32_t parameter)

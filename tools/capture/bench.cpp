@@ -1,3 +1,6 @@
+// The render-only pass of --bench (bench.h): the same show and range with no read-back and no
+// output, each frame finished as a read-back would finish it, in a forked child whose rates
+// come back through a pipe, and the clocks (wall and CPU) that time a range of frames.
 #include "capture/bench.h"
 
 #include "capture/child.h"

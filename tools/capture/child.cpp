@@ -1,3 +1,6 @@
+// The ffmpeg processes (child.h): started with posix_spawn in a process group of their own,
+// fed through a pipe, and waited for with their exit status and CPU time. A dead child is a
+// broken pipe and an error from write, never a signal or a wait without end.
 #include "capture/child.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// A video through ffmpeg (ffmpeg_output.h): the three command lines made in one place
+// (ffmpegCommand: picture, sound, join), the ffmpeg found on the path, the processes started,
+// fed and finished; the part files are removed after the join, and a run that failed before
+// its first frame leaves no empty file.
 #include "capture/ffmpeg_output.h"
 
 #include "capture/yuv.h"

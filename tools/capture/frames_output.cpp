@@ -1,3 +1,6 @@
+// PNG frames and audio.wav in a directory (frames_output.h): the directories made before
+// anything is drawn and removed again when the run stops before its first frame, each frame
+// turned from GL's bottom-up BGRA into RGBA top row first and written through libpng.
 #include "capture/frames_output.h"
 
 #include <png.h>

@@ -1,3 +1,6 @@
+// Ctrl-C and a closed pipe (interrupt.h): SIGINT only marks the capture interrupted and is
+// passed on to the --bench child, SIGPIPE is ignored so a write to a dead ffmpeg fails instead.
+// Async-signal-safe: the handler touches atomics and kill only.
 #include "capture/interrupt.h"
 
 #include <atomic>

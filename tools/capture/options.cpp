@@ -1,3 +1,6 @@
+// The capture's command line (options.h): every option read and checked (numbers in their
+// ranges, the presets x264 knows, the sizes, combinations that cannot work), the output's kind
+// from its name, and the usage. A bad command line is a message and exit code 2, never a guess.
 #include "capture/options.h"
 
 #include "qv_version.h"

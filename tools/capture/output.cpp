@@ -1,3 +1,5 @@
+// Where the frames and the sound go (output.h): a video through ffmpeg or PNG frames and a WAV
+// file, behind one set of calls, so the capture's steps do not care which.
 #include "capture/output.h"
 
 bool prepareOutput(const Options& o) { return o.sink == Sink::video ? findFfmpeg() : makeFramesDirectory(o); }

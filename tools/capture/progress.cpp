@@ -1,3 +1,5 @@
+// The progress of a pass over the frames on standard error (progress.h): a bar redrawn in
+// place on a terminal, otherwise a line every five seconds of wall time and one at the end.
 #include "capture/progress.h"
 
 #include <algorithm>

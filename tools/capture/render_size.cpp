@@ -1,3 +1,6 @@
+// Whether the GL can draw the picture at --supersample K (render_size.h): the framebuffer's
+// size against the GL's limits, the framebuffer made once to see, and the summary's words for
+// the size and the samples a pixel. Needs a current GL context.
 #include "capture/render_size.h"
 
 #include "platform/headless/headless.h"

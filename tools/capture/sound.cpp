@@ -1,3 +1,7 @@
+// The show's sound as the headless device plays it (sound.h): each frame moves the play
+// position to the sound frame nearest its end ((frame + 1) x 44,100 / fps, so no rounding
+// piles up), after the bytes of the kept range are copied out of the ring. It waits for the
+// streaming thread only when that has not rendered so far yet, and gives up after 10 s.
 #include "capture/sound.h"
 
 #include "capture/options.h"

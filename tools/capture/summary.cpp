@@ -1,3 +1,6 @@
+// What a finished capture cost (summary.h): the time, the rate, the read-back path and its
+// share of a frame, the CPU of the capture and of ffmpeg, and with --bench the render-only
+// pass beside it.
 #include "capture/summary.h"
 
 #include "capture/child.h"

@@ -1,3 +1,7 @@
+// A 16-bit stereo WAV file written as the sound comes (wav_file.h): the header from
+// tools/common/wav.h with no length first, the real lengths written when it is finished.
+// The header's lengths are 32-bit: a file past 4 GiB would carry a wrong one (the show's
+// 142 s are about 25 MB).
 #include "capture/wav_file.h"
 
 #include "common/wav.h"

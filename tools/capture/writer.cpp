@@ -1,3 +1,7 @@
+// The writer thread (writer.h): takes the frames from the frame queue in order, turns each
+// read-back buffer into what is written, gives the buffer back and writes the frame with its
+// sound. After a failure the rest are only given back, so the renderer stops instead of
+// waiting. Shares only the frame queue with the renderer.
 #include "capture/writer.h"
 
 #include "capture/child.h"

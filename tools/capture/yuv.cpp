@@ -1,3 +1,5 @@
+// GL's bottom-up BGRA frame into x264's 4:2:0 planes (yuv.h): BT.601 limited-range luma per
+// pixel, chroma from the average of each 2 x 2 block, in integer arithmetic. Even sizes only.
 #include "capture/yuv.h"
 
 namespace {

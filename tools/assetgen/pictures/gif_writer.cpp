@@ -1,3 +1,8 @@
+// The GIF89a writer for the generated pictures: the header, the global colour table, a
+// graphic control extension, one image and its LZW data with its own encoder (one clear code
+// first, codes widened as the table grows, the table kept as it is once full). Needs
+// nothing; the same input always gives the same bytes, which the tests compare with the
+// committed files.
 #include "gif_writer.h"
 
 #include <cstdio>

@@ -1,3 +1,7 @@
+// The PNG writer for the desktop icons: signature, IHDR, one IDAT (each row with the filter
+// that leaves the smallest sum of differences, compressed by zlib at its highest level with
+// fixed settings), IEND, each chunk with its CRC. Needs zlib; 8-bit RGBA only, and the same
+// pixels always give the same bytes.
 #include "png_writer.h"
 
 #include <zlib.h>

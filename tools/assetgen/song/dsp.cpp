@@ -1,3 +1,7 @@
+// The song generator's maths: sine, cosine, exp and tanh written out (a reduced range and a
+// series) instead of the C library's, and a small random generator, so that the song's
+// samples are the same bytes on every machine and C library. Precise far beyond 8-bit
+// samples; not meant for anything else.
 #include <cmath>
 
 #include "song.h"
