@@ -8,6 +8,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 status=0
 checked=0
+# A name in backquotes with a slash in it.
+# shellcheck disable=SC2016 # the backquotes are the text searched for
+quoted='`[^` ]*/[^` ]*`'
 for doc in ARCHITECTURE.md CONVENTIONS.md; do
   [ -f "$doc" ] || continue
   while IFS= read -r path; do
@@ -15,12 +18,11 @@ for doc in ARCHITECTURE.md CONVENTIONS.md; do
       *'<'* | *'{'* | build* | */build/* | http* | ../*) continue ;;
     esac
     checked=$((checked + 1))
-    # shellcheck disable=SC2086 # a glob is meant to expand here
     if ! compgen -G "${path%/}" >/dev/null; then
       echo "$doc names $path, which is not in the tree" >&2
       status=1
     fi
-  done < <(grep -o '`[^` ]*/[^` ]*`' "$doc" | tr -d '`' | grep -E '^[A-Za-z0-9_.*/<>{},-]+$' | sort -u)
+  done < <(grep -o "$quoted" "$doc" | tr -d '`' | grep -E '^[A-Za-z0-9_.*/<>{},-]+$' | sort -u)
 done
 [ "$checked" -gt 0 ] || { echo "no path found to check" >&2; exit 1; }
 [ "$status" = 0 ] && echo "$checked paths named, all in the tree"
