@@ -13,7 +13,7 @@
 command -v strace >/dev/null || fail "strace is missing: run scripts/deps"
 command -v lexgrog >/dev/null || fail "lexgrog (man-db) is missing: run scripts/deps"
 
-version=$(sed -nE 's/^project\([a-z]+ VERSION ([0-9]+\.[0-9]+\.[0-9]+).*/\1/p' "$QV_SOURCE_DIR/CMakeLists.txt")
+version=$("$QV_SOURCE_DIR/scripts/lib/version" "$QV_SOURCE_DIR")
 [ -n "$version" ] || fail "no project(... VERSION x.y.z ...) line in CMakeLists.txt"
 work="$OUT/command-line"
 rm -rf "$work"

@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 tarball="$(realpath "$1")"
 fail() { echo "FAIL: source tarball: $*" >&2; exit 1; }
 
-version="$(sed -n 's/^project(qorvelint VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+version="$("$root/scripts/lib/version" "$root")"
 tmp="$(mktemp -d /tmp/qorvelint-source.XXXXXX)"
 trap 'rm -rf "$tmp"' EXIT
 tar -xzf "$tarball" -C "$tmp"

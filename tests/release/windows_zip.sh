@@ -17,7 +17,7 @@ export QV_WINE_DIR="$QV_WINDOWS_BIN/../wine-release"
 # shellcheck source=../windows/lib.sh
 . "$root/tests/windows/lib.sh"
 
-version="$(sed -n 's/^project(qorvelint VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+version="$("$root/scripts/lib/version" "$root")"
 tmp="$(mktemp -d /tmp/qorvelint-windows-zip.XXXXXX)"
 AT_EXIT+=("rm -rf '$tmp'")
 place="$tmp/Mina program/Démo ünïcode 日本"

@@ -9,7 +9,7 @@
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
-version=$(sed -nE 's/^project\(qorvelint VERSION ([0-9.]+) .*/\1/p' "$QV_SOURCE_DIR/CMakeLists.txt")
+version=$("$QV_SOURCE_DIR/scripts/lib/version" "$QV_SOURCE_DIR")
 [ -n "$version" ] || fail "no version in project() in CMakeLists.txt"
 
 # The resource types Windows knows by number.

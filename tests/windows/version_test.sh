@@ -7,7 +7,7 @@
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 
-version=$(sed -nE 's/^project\([a-z]+ VERSION ([0-9]+\.[0-9]+\.[0-9]+).*/\1/p' "$QV_SOURCE_DIR/CMakeLists.txt")
+version=$("$QV_SOURCE_DIR/scripts/lib/version" "$QV_SOURCE_DIR")
 [ -n "$version" ] || fail "no project(... VERSION x.y.z ...) line in CMakeLists.txt"
 
 # run EXE ARGS...: exit code in $code, standard output and error without Windows' line ends. A
