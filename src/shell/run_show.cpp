@@ -73,6 +73,7 @@ int runShow()
 
     for (;;) {
         const float t = showTime();
+        logFrameTime(t);
         resetFrameState();
         fadeFrame(0.5f);
         runTimeline(t, 0);
@@ -80,6 +81,7 @@ int runShow()
         if (quitRequested() || !(t < showLength))
             break;
     }
+    closeFrameLog();
 
     if (module) {
         freeModule(module);
