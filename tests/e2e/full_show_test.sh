@@ -25,7 +25,7 @@ log="$OUT/full-show-frames.txt"
 rm -f "$raw" "$OUT"/full-show-*.png "$OUT"/full-show-*.txt
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw"
 bytes_per_second=$((44100 * 4))
-min_psnr=45 slack=0.5
+min_psnr=45 slack=0.25
 
 # The song as qorvelint-xm renders it: the reference for the sound, and where its first sound is.
 ref="$OUT/full-show-song.wav"
@@ -67,9 +67,11 @@ done
 # scene.
 moments=(020 042.5 065 082 095 120 126)
 # The window recorded by one ffmpeg from now to past the last moment, keeping only what it grabs
-# within 0.6 s of a moment (full-show-NNN.png), with the wall-clock time of each picture
-# (full-show-times.txt: x11grab stamps each with the time it took it, kept by -copyts). On a
-# busy machine ffmpeg has taken 8 s to start; started now, it is recording long before 20 s.
+# within 0.6 s of a moment (full-show-NNN.png). x11grab stamps each picture with the wall-clock
+# time (kept by -copyts) at which it asks the X server for it, and asks for the next only once
+# it has it: a picture was taken between its stamp and the next (full-show-times.txt: NNN FROM
+# UNTIL; on a busy machine the answer has come 0.34 s after the stamp). On a busy machine
+# ffmpeg has taken 8 s to start; started now, it is recording long before 20 s.
 select="" last_wall=0
 for m in "${moments[@]}"; do
   read -r from to < <(awk -v s="$start" -v m="$m" 'BEGIN { printf "%.3f %.3f\n", s + m - 0.6, s + m + 0.6 }')
@@ -78,8 +80,12 @@ for m in "${moments[@]}"; do
 done
 record=$(awk -v l="$last_wall" -v n="$(now)" 'BEGIN { printf "%.1f", l - n + 1 }')
 ffmpeg -nostdin -loglevel info -f x11grab -draw_mouse 0 -framerate 15 -video_size 320x240 -t "$record" -i "$DISPLAY+$wx,$wy" \
-  -copyts -fps_mode passthrough -vf "select='$select',showinfo" "$OUT/full-show-%03d.png" 2>&1 |
-  awk '/Parsed_showinfo/ && match($0, /pts: *[0-9]+/) { p = substr($0, RSTART, RLENGTH); sub(/pts: */, "", p); printf "%03d %.6f\n", ++n, p / 1e6 }' \
+  -copyts -fps_mode passthrough -vf "showinfo,select='$select',showinfo" "$OUT/full-show-%03d.png" 2>&1 |
+  awk 'match($0, /pts: *[0-9]+/) { p = substr($0, RSTART, RLENGTH); sub(/pts: */, "", p) }
+    /Parsed_showinfo_0/ && RSTART { all[++grabs] = p; at[p] = grabs }
+    /Parsed_showinfo_2/ && RSTART { kept[++n] = p }
+    END { for (i = 1; i <= n; i++) { j = at[kept[i]]
+            printf "%03d %.6f %.6f\n", i, kept[i] / 1e6, (j < grabs ? all[j + 1] : kept[i] + 200000) / 1e6 } }' \
     >"$OUT/full-show-times.txt" &
 recorder=$!
 # The device's file size at each moment too: the device must get sound all through the show.
@@ -124,26 +130,26 @@ awk 'NR > 1 && $1 < prev { exit 1 } { prev = $1 } END { exit !(prev >= 142) }' "
 echo "the show drew $frames frames ($(awk -v n="$frames" 'BEGIN { printf "%.1f", n / 142 }') a second)"
 # Every recorded picture, with the show time (by the sound) at which it was taken.
 pictures=()
-while read -r n wall; do
+while read -r n from until; do
   [ -e "$OUT/full-show-$n.png" ] || continue
-  pictures+=("$OUT/full-show-$n.png@$(awk -v w="$wall" -v s="$start" 'BEGIN { printf "%.3f", w - s }')")
+  pictures+=("$OUT/full-show-$n.png@$(awk -v f="$from" -v u="$until" -v s="$start" 'BEGIN { printf "%.3f:%.3f", f - s, u - s }')")
 done <"$OUT/full-show-times.txt"
 [ "${#pictures[@]}" -gt 0 ] || fail "ffmpeg recorded nothing"
 matches="$OUT/full-show-matches.txt"
 "$BIN/qv-match-frames" "$log" 320 240 "$slack" "${pictures[@]}" >"$matches" || fail "qv-match-frames failed"
 # Each picture must be, to $min_psnr dB or better, one of the frames that were on the screen
-# when it was taken (give or take $slack s for where the sound puts show time 0, which the
-# player's first two seconds of rendering delay; measured up to 0.18 s): equal as a rule,
+# when it was taken (give or take $slack s for where the sound puts show time 0; measured up
+# to 0.06 s): equal as a rule,
 # where 48 dB would be every pixel a level off and the frame after at 60 frames a second is
 # 26 dB away. And each moment must have been recorded.
 for m in "${moments[@]}"; do
   awk -v m="$m" '$2 - m >= -0.7 && $2 - m <= 0.7' "$matches" | awk -v m="$m" -v min_psnr="$min_psnr" '
     { n++; sub(".*/", "", $1)
-      if ($5 < min_psnr) { bad = bad sprintf("\n  %s, taken at %.3f s: %s dB from the frames then on the screen (the nearest, of %s s); the nearest frame within 3 s is of %s s, at %s dB", $1, $2, $5, $3, $6, $7); next }
-      if ($5 >= 99) equal++
-      if (lo == "" || $5 < lo) lo = $5
-      if (old == "" || $2 - $3 > old) old = $2 - $3
-      off = $3 - $2 > $2 - $4 ? $3 - $2 : $2 - $4
+      if ($6 < min_psnr) { bad = bad sprintf("\n  %s, taken from %.3f to %.3f s: %s dB from the frames then on the screen (the nearest, of %s s); the nearest frame within 3 s is of %s s, at %s dB", $1, $2, $3, $6, $4, $7, $8); next }
+      if ($6 >= 99) equal++
+      if (lo == "" || $6 < lo) lo = $6
+      if (old == "" || $2 - $4 > old) old = $2 - $4
+      off = $4 - $3 > $2 - $5 ? $4 - $3 : $2 - $5
       if (off > worst) worst = off }
     END {
       if (bad != "") { printf "FAIL: the window around %s s:%s\n", m, bad; exit 1 }

@@ -1,19 +1,20 @@
 // qv-match-frames: is each picture taken of a real run's window a frame the show drew, and
 // one that was on the screen when the picture was taken?
 //
-//   qv-match-frames FRAME_LOG WIDTH HEIGHT SLACK PICTURE@SECONDS...
+//   qv-match-frames FRAME_LOG WIDTH HEIGHT SLACK PICTURE@FROM:UNTIL...
 //
 // FRAME_LOG is the show times of every frame the real show drew (QV_FRAME_LOG), one a line.
 // The show is drawn again off-screen at WIDTH x HEIGHT with those same frame times, so the
 // trails are those of the real run whatever its frame rate was. Each PICTURE is a PNG of the
-// window taken at SECONDS of show time (by an outside clock, to within SLACK seconds). The
+// window taken between FROM and UNTIL seconds of show time (by an outside clock, to within
+// SLACK seconds; "PICTURE@SECONDS" is a picture taken at SECONDS). The
 // show reads the clock, draws, presents, and reads the clock for the next frame, so a frame
 // is on the screen at some time between its own clock read and that of the frame after the
-// next (by then the next one has been presented): the frames for which that holds at SECONDS,
-// give or take SLACK, are the ones the picture may show. One line per picture, in the order
-// given:
+// next (by then the next one has been presented): the frames for which that holds at some time
+// between FROM and UNTIL, give or take SLACK, are the ones the picture may show. One line per
+// picture, in the order given:
 //
-//   PICTURE SECONDS FRAME_TIME REPLACED PSNR NEAREST NEAREST_PSNR
+//   PICTURE FROM UNTIL FRAME_TIME REPLACED PSNR NEAREST NEAREST_PSNR
 //
 // FRAME_TIME is the nearest of those frames, REPLACED the clock read by which it was gone,
 // PSNR the picture's against it over the colour channels in dB (99 for equal pictures,
@@ -47,7 +48,8 @@ namespace {
 
 struct Picture {
     std::string path;
-    double seconds = 0;
+    double seconds = 0; // taken from then
+    double until = 0;   // to then
     Image image;
     double bestPsnr = -1; // among the frames on the screen at the time
     int64_t bestFrame = -1;
@@ -89,7 +91,8 @@ bool onFrame(int64_t drawnFrame, float, void* user)
         frame + 2 < replay->ticks.size() ? replay->ticks[frame + 2] / 1000.0 : std::numeric_limits<double>::infinity();
     Image drawn;
     for (Picture& p : *replay->pictures) {
-        if (std::fabs(t - p.seconds) > nearSpan && !(t <= p.seconds + replay->slack && gone >= p.seconds - replay->slack))
+        const bool shown = t <= p.until + replay->slack && gone >= p.seconds - replay->slack;
+        if (std::fabs(t - p.seconds) > nearSpan && !shown)
             continue;
         if (drawn.rgba.empty())
             drawn = readFrame();
@@ -98,7 +101,7 @@ bool onFrame(int64_t drawnFrame, float, void* user)
             p.nearestPsnr = q;
             p.nearestFrame = static_cast<int64_t>(frame);
         }
-        if (t <= p.seconds + replay->slack && gone >= p.seconds - replay->slack && q > p.bestPsnr) {
+        if (shown && q > p.bestPsnr) {
             p.bestPsnr = q;
             p.bestFrame = static_cast<int64_t>(frame);
             p.best = drawn;
@@ -113,7 +116,7 @@ bool onFrame(int64_t drawnFrame, float, void* user)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: qv-match-frames FRAME_LOG WIDTH HEIGHT SLACK PICTURE@SECONDS...\n");
+    std::fprintf(stderr, "usage: qv-match-frames FRAME_LOG WIDTH HEIGHT SLACK PICTURE@FROM:UNTIL...\n");
     return 2;
 }
 
@@ -158,7 +161,11 @@ int main(int argc, char** argv)
             return usage();
         Picture p;
         p.path = arg.substr(0, at);
-        p.seconds = std::atof(arg.c_str() + at + 1);
+        char* end = nullptr;
+        p.seconds = std::strtod(arg.c_str() + at + 1, &end);
+        p.until = *end == ':' ? std::strtod(end + 1, &end) : p.seconds;
+        if (*end != '\0' || p.until < p.seconds)
+            return usage();
         if (!readPng(p.path, &p.image) || p.image.width != width || p.image.height != height) {
             std::fprintf(stderr, "qv-match-frames: %s is not a %d x %d PNG\n", p.path.c_str(), width, height);
             return 1;
@@ -169,7 +176,7 @@ int main(int argc, char** argv)
     // Up to the last frame any picture may show, and the nearest ones after.
     double until = 0;
     for (const Picture& p : pictures)
-        until = std::max(until, p.seconds + std::max(replay.slack, nearSpan));
+        until = std::max(until, p.until + std::max(replay.slack, nearSpan));
     while (replay.last + 1 < replay.ticks.size() && replay.ticks[replay.last + 1] / 1000.0 <= until)
         ++replay.last;
 
@@ -186,7 +193,7 @@ int main(int argc, char** argv)
         return replay.ticks[std::min(static_cast<size_t>(frame) + ahead, replay.ticks.size() - 1)] / 1000.0;
     };
     for (Picture& p : pictures) {
-        std::printf("%s %.3f ", p.path.c_str(), p.seconds);
+        std::printf("%s %.3f %.3f ", p.path.c_str(), p.seconds, p.until);
         if (p.bestFrame >= 0)
             std::printf("%.3f %.3f %.2f ", at(p.bestFrame, 0), at(p.bestFrame, 2), p.bestPsnr);
         else
