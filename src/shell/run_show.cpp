@@ -63,6 +63,7 @@ int runShow()
 
     for (;;) {
         const float t = showTime();
+        logFrameTime(t);
         resetFrameState();
         fadeFrame(0.5f);
         runTimeline(t, 0);
@@ -70,6 +71,7 @@ int runShow()
         if (quitRequested() || !(t < showLength))
             break;
     }
+    closeFrameLog();
 
     if (module) {
         freeModule(module);

@@ -19,6 +19,9 @@ void startClock();
 // True once the show clock has started: frames presented from then on are show frames.
 bool clockStarted();
 float showTime();
+// With QV_FRAME_LOG set, each frame's show time goes to that file (frame_log.cpp).
+void logFrameTime(float t);
+void closeFrameLog();
 
 // The settings dialog's result word, decoded.
 struct ShowSettings {

@@ -3,28 +3,40 @@
 # itself after 142 s with exit code 0; and what it played is right:
 # - the sound that reached the device is the song as `qorvelint-xm --wav` renders it, sample
 #   for sample from its first sound to the show's end;
-# - the window around seven moments inside scenes matches the golden frames of the off-screen
-#   renderer at those moments (tests/golden/show_*.png, 320 x 240, which is the size chosen).
-# The recorded frames land in build/e2e/.
+# - the window, recorded around seven moments inside scenes, shows the show's frames at the
+#   moments the sound says: every recorded picture is, to the pixel as a rule, a frame that
+#   was on the screen when the picture was taken, as the off-screen renderer draws it.
+# The recorded pictures, and the frames drawn again beside them, land in build/e2e/.
 #
 # The show's clock is the wall clock from the first frame, and the song starts on that frame,
-# so the first sound in the device's file marks show time 0 (to within one of the driver's
-# buffers). A frame on the screen cannot be caught at an exact show time, so the window is
-# recorded for a little more than a second around each moment and the best frame counts. The
-# real-time run also draws far fewer frames than the goldens' 60 a second (so its trails
-# differ), and scenes move: hence a comparison of coarse pictures with a PSNR threshold, and a
-# margin over every other moment's golden frame, rather than equality.
+# so the song's first sound in the device's file marks show time 0 (to within one of the
+# driver's buffers, and late by the time the player takes to render its first two seconds
+# before it starts the device). How many frames the show draws depends on the machine, and
+# every frame fades the last, so its trails do too: the show writes the time of every frame it
+# draws (QV_FRAME_LOG), and qv-match-frames draws the show again off-screen with those same
+# frame times, then finds the frame each recorded picture shows. A busy machine changes the
+# frame rate (6 to 235 a second here), never what the window must show. It runs anywhere
+# beside other tests; alone, a run takes about 2.5 minutes and the drawing again one more.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 start_x 1024x768x24
 raw="$OUT/full-show-audio.raw"
-rm -f "$raw" "$OUT"/full-show-*.png
+log="$OUT/full-show-frames.txt"
+rm -f "$raw" "$OUT"/full-show-*.png "$OUT"/full-show-*.txt
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw"
-min_psnr=16 margin=5
 bytes_per_second=$((44100 * 4))
+min_psnr=45 slack=0.25
+
+# The song as qorvelint-xm renders it: the reference for the sound, and where its first sound is.
+ref="$OUT/full-show-song.wav"
+"$BIN/qorvelint-xm" "$QV_SOURCE_DIR/assets/song.xm" --wav "$ref" --seconds 160 >/dev/null
+ref_first=$(cmp -i 44:0 "$ref" /dev/zero 2>/dev/null | awk '{ sub(",", "", $5); print $5; exit }' || true)
+[ -n "$ref_first" ] || fail "qorvelint-xm rendered only silence"
+# Both files are lined up at the whole frame that holds their first non-zero byte.
+lead_ref=$(( (ref_first - 1) / 4 * 4 ))
 
 now() { date +%s.%N; }
-"$BIN/qorvelint" & pid=$!
+QV_FRAME_LOG="$log" "$BIN/qorvelint" & pid=$!
 dlg=$(wait_window Qorvelint)
 click_in "$dlg" 60 $((24 + 18 + 9))   # "320 x 240", the second line of the list
 click_in "$dlg" 194 96                # windowed; "Ljud" stays checked
@@ -34,14 +46,15 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$WIDTH" = 320 ] && [ "$HEIGHT" = 240 ] || fail "the show window is ${WIDTH}x${HEIGHT}, want 320x240"
 wx=$X wy=$Y
 
-# Show time 0: the moment the device's file first holds a sample that is not silence, less
-# the sound already written after it.
+# Show time 0 on the wall clock: the moment the device's file first holds a sample that is not
+# silence, less the sound already written after it, less where the song's first sound is.
 start=""
 for _ in $(seq 1 3000); do
   first=$(cmp "$raw" /dev/zero 2>/dev/null | awk '{ sub(",", "", $5); print $5; exit }' || true)
   if [ -n "$first" ]; then
     size=$(stat -c %s "$raw")
-    start=$(awk -v t="$(now)" -v s="$size" -v f="$first" -v r=$bytes_per_second 'BEGIN { printf "%.3f", t - (s - f) / r }')
+    start=$(awk -v t="$(now)" -v s="$size" -v f="$first" -v l="$lead_ref" -v r=$bytes_per_second \
+      'BEGIN { printf "%.3f", t - (s - f) / r - l / r }')
     break
   fi
   kill -0 $pid 2>/dev/null || fail "the show ended before any sound reached the device"
@@ -49,25 +62,41 @@ for _ in $(seq 1 3000); do
 done
 [ -n "$start" ] || fail "no sound reached the device"
 
-# shot T: the window recorded by ffmpeg for 1.2 s around show time T, as many frames as it can
-# grab (full-show-T-NN.png). ffmpeg takes about 0.4 s to start recording: it starts 1 s early.
-shot() {
-  local t="$1" delay
-  delay=$(awk -v s="$start" -v n="$(now)" -v t="$t" 'BEGIN { d = s + t - 1.0 - n; print (d > 0 ? d : 0) }')
-  sleep "$delay"
-  kill -0 $pid 2>/dev/null || return 0
-  ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -framerate 15 -video_size 320x240 -i "$DISPLAY+$wx,$wy" -t 1.2 \
-    "$OUT/full-show-$t-%02d.png" || true
-}
 # Inside the mirror floor, the twisting column under the title, the cube lattice, the tunnel
 # with the sphere, the tentacle ball with the falling text, the mirror and crystals, and the end
-# scene. The crystal trio at 35 s is left out: the crystals come back at 120 s, and at this
-# coarseness its golden frame is within 19 dB of that one's, too near to tell them apart.
+# scene.
 moments=(020 042.5 065 082 095 120 126)
+# The window recorded by one ffmpeg from now to past the last moment, keeping only what it grabs
+# within 0.6 s of a moment (full-show-NNN.png). x11grab stamps each picture with the wall-clock
+# time (kept by -copyts) at which it asks the X server for it, and asks for the next only once
+# it has it: a picture was taken between its stamp and the next (full-show-times.txt: NNN FROM
+# UNTIL; on a busy machine the answer has come 0.34 s after the stamp). On a busy machine
+# ffmpeg has taken 8 s to start; started now, it is recording long before 20 s.
+select="" last_wall=0
 for m in "${moments[@]}"; do
-  shot "$m"
+  read -r from to < <(awk -v s="$start" -v m="$m" 'BEGIN { printf "%.3f %.3f\n", s + m - 0.6, s + m + 0.6 }')
+  select+="${select:+ + }between(t,$from,$to)"
+  last_wall=$to
+done
+record=$(awk -v l="$last_wall" -v n="$(now)" 'BEGIN { printf "%.1f", l - n + 1 }')
+ffmpeg -nostdin -loglevel info -f x11grab -draw_mouse 0 -framerate 15 -video_size 320x240 -t "$record" -i "$DISPLAY+$wx,$wy" \
+  -copyts -fps_mode passthrough -vf "showinfo,select='$select',showinfo" "$OUT/full-show-%03d.png" 2>&1 |
+  awk 'match($0, /pts: *[0-9]+/) { p = substr($0, RSTART, RLENGTH); sub(/pts: */, "", p) }
+    /Parsed_showinfo_0/ && RSTART { all[++grabs] = p; at[p] = grabs }
+    /Parsed_showinfo_2/ && RSTART { kept[++n] = p }
+    END { for (i = 1; i <= n; i++) { j = at[kept[i]]
+            printf "%03d %.6f %.6f\n", i, kept[i] / 1e6, (j < grabs ? all[j + 1] : kept[i] + 200000) / 1e6 } }' \
+    >"$OUT/full-show-times.txt" &
+recorder=$!
+# The device's file size at each moment too: the device must get sound all through the show.
+sizes=()
+for m in "${moments[@]}"; do
+  sleep "$(awk -v s="$start" -v n="$(now)" -v m="$m" 'BEGIN { d = s + m - n; print (d > 0 ? d : 0) }')"
+  kill -0 $pid 2>/dev/null || break
+  sizes+=("$(stat -c %s "$raw")")
 done
 code=0; wait $pid || code=$?
+wait $recorder || fail "ffmpeg could not record the window"
 elapsed=$(awk -v s="$start" -v n="$(now)" 'BEGIN { printf "%d", n - s }')
 [ "$code" = 0 ] || fail "exit code $code"
 [ "$elapsed" -ge 141 ] && [ "$elapsed" -le 170 ] || fail "the show took ${elapsed}s, want about 142"
@@ -78,55 +107,54 @@ bytes=$(stat -c %s "$raw")
 lead_raw=$(( (first - 1) / 4 * 4 ))
 played=$((bytes - lead_raw))
 # SDL's disk driver sleeps a buffer's length after writing each, so it falls behind the wall
-# clock: 128 to 136 s of sound in the 142 s on a loaded machine.
-[ "$played" -ge $((bytes_per_second * 120)) ] || fail "only $played bytes of the song reached the device"
-ref="$OUT/full-show-song.wav"
-"$BIN/qorvelint-xm" "$QV_SOURCE_DIR/assets/song.xm" --wav "$ref" --seconds 160 >/dev/null
-ref_first=$(cmp -i 44:0 "$ref" /dev/zero 2>/dev/null | awk '{ sub(",", "", $5); print $5; exit }' || true)
-[ -n "$ref_first" ] || fail "qorvelint-xm rendered only silence"
-# Both files lined up at the whole frame that holds their first non-zero byte.
-lead_ref=$(( (ref_first - 1) / 4 * 4 ))
+# clock, the more so the busier the machine (128 to 136 s of sound in the 142 s on a loaded
+# machine, 116 s beside stress-ng): how much it took says little. What counts is that sound
+# kept reaching it: more between each two moments recorded and after the last.
+[ "${#sizes[@]}" = "${#moments[@]}" ] || fail "the show ended before ${moments[${#sizes[@]}]} s"
+prev=$lead_raw
+for i in "${!moments[@]}"; do
+  [ "${sizes[$i]}" -gt "$prev" ] || fail "no sound reached the device between $prev and ${sizes[$i]} bytes, before ${moments[$i]} s"
+  prev=${sizes[$i]}
+done
+[ "$bytes" -gt "$prev" ] || fail "no sound reached the device after ${moments[-1]} s"
 cmp -n "$played" "$raw" "$ref" "$lead_raw" $((44 + lead_ref)) ||
   fail "the device did not get the song as qorvelint-xm renders it"
 echo "sound: $played bytes ($((played / bytes_per_second)) s) from the first sound on, equal to qorvelint-xm's render"
 
-# The pictures, compared at 16 x 12 (area averages): what the real-time run cannot reproduce
-# (a moving edge a few pixels off, trails of fewer frames) averages out, what a scene draws
-# does not. The best frame of each recording must reach a PSNR of $min_psnr dB against its
-# moment's golden frame, and be nearer to it by $margin dB than to black or to the golden frame
-# of any other moment. (Measured here, five runs: 19.6 to 56 dB against its own, at most
-# 18.3 dB against another; the mirror floor at 20 s and the column at 42.5 s, both quick to
-# move, are the lowest.)
-small() { convert "$1" -alpha off -resize '16x12!' "$2"; }
-psnr() { local p; p=$(compare -metric PSNR "$1" "$2" null: 2>&1 || true); [ "$p" = inf ] && p=99; echo "$p"; }
-convert -size 16x12 xc:black "$OUT/full-show-small-black.png"
-for g in "$QV_SOURCE_DIR"/tests/golden/show_*.png; do
-  n=${g##*/show_}
-  small "$g" "$OUT/full-show-small-golden-${n%s.png}.png"
-done
+# The pictures. The show must have written a time for every frame it drew, to its last, at or
+# after 142 s.
+[ -s "$log" ] || fail "the show wrote no frame times to $log"
+frames=$(wc -l <"$log")
+awk 'NR > 1 && $1 < prev { exit 1 } { prev = $1 } END { exit !(prev >= 142) }' "$log" ||
+  fail "the frame times in $log do not run forward to 142 s"
+echo "the show drew $frames frames ($(awk -v n="$frames" 'BEGIN { printf "%.1f", n / 142 }') a second)"
+# Every recorded picture, with the show time (by the sound) at which it was taken.
+pictures=()
+while read -r n from until; do
+  [ -e "$OUT/full-show-$n.png" ] || continue
+  pictures+=("$OUT/full-show-$n.png@$(awk -v f="$from" -v u="$until" -v s="$start" 'BEGIN { printf "%.3f:%.3f", f - s, u - s }')")
+done <"$OUT/full-show-times.txt"
+[ "${#pictures[@]}" -gt 0 ] || fail "ffmpeg recorded nothing"
+matches="$OUT/full-show-matches.txt"
+"$BIN/qv-match-frames" "$log" 320 240 "$slack" "${pictures[@]}" >"$matches" || fail "qv-match-frames failed"
+# Each picture must be, to $min_psnr dB or better, one of the frames that were on the screen
+# when it was taken (give or take $slack s for where the sound puts show time 0; measured up
+# to 0.06 s): equal as a rule,
+# where 48 dB would be every pixel a level off and the frame after at 60 frames a second is
+# 26 dB away. And each moment must have been recorded.
 for m in "${moments[@]}"; do
-  own="$OUT/full-show-small-golden-$m.png"
-  best="" best_at=""
-  for f in "$OUT"/full-show-"$m"-[0-9][0-9].png; do
-    [ -e "$f" ] || continue
-    small "$f" "$OUT/full-show-small-shot.png"
-    p=$(psnr "$OUT/full-show-small-shot.png" "$own")
-    if [ -z "$best" ] || awk -v a="$p" -v b="$best" 'BEGIN { exit !(a > b) }'; then
-      best=$p best_at=${f##*-}
-      cp "$OUT/full-show-small-shot.png" "$OUT/full-show-small-best.png"
-    fi
-  done
-  [ -n "$best" ] || fail "no frame recorded around $m s"
-  nearest="" nearest_p=""
-  for other in "$OUT"/full-show-small-black.png "$OUT"/full-show-small-golden-*.png; do
-    [ "$other" = "$own" ] && continue
-    p=$(psnr "$OUT/full-show-small-best.png" "$other")
-    if [ -z "$nearest_p" ] || awk -v a="$p" -v b="$nearest_p" 'BEGIN { exit !(a > b) }'; then
-      nearest_p=$p nearest=${other##*/full-show-small-}
-    fi
-  done
-  echo "at $m s: PSNR $best dB against show_${m}s.png (frame ${best_at%.png} of its recording); next nearest ${nearest%.png} at $nearest_p dB"
-  awk -v p="$best" -v n="$nearest_p" -v m="$min_psnr" -v d="$margin" 'BEGIN { exit !(p >= m && p >= n + d) }' ||
-    fail "the window around $m s does not show what show_${m}s.png shows ($best dB; ${nearest%.png} $nearest_p dB)"
+  awk -v m="$m" '$2 - m >= -0.7 && $2 - m <= 0.7' "$matches" | awk -v m="$m" -v min_psnr="$min_psnr" '
+    { n++; sub(".*/", "", $1)
+      if ($6 < min_psnr) { bad = bad sprintf("\n  %s, taken from %.3f to %.3f s: %s dB from the frames then on the screen (the nearest, of %s s); the nearest frame within 3 s is of %s s, at %s dB", $1, $2, $3, $6, $4, $7, $8); next }
+      if ($6 >= 99) equal++
+      if (lo == "" || $6 < lo) lo = $6
+      if (old == "" || $2 - $4 > old) old = $2 - $4
+      off = $4 - $3 > $2 - $5 ? $4 - $3 : $2 - $5
+      if (off > worst) worst = off }
+    END {
+      if (bad != "") { printf "FAIL: the window around %s s:%s\n", m, bad; exit 1 }
+      if (!n) { printf "FAIL: nothing recorded around %s s\n", m; exit 1 }
+      printf "at %s s: %d pictures, each a frame on the screen at the time (%d equal, the least %s dB; the oldest drawn %.3f s before; the clocks %.3f s apart at most)\n", m, n, equal, lo, old, worst }' ||
+    fail "the window around $m s does not show the show's frames at the time (the frames drawn again: $OUT/full-show-NNN-replay.png)"
 done
 echo "the show ended by itself after ${elapsed}s with exit code 0"
