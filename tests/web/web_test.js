@@ -465,6 +465,14 @@ async function cancelled(url) {
     await browser.close();
 }
 
+// After an error exit the page has nothing left to run: a moment later, its console must
+// hold no exception that nothing caught (the driver notes each as "exception: ...").
+async function noUncaughtException(page, name) {
+    await new Promise((r) => setTimeout(r, 500));
+    const uncaught = page.consoleMessages.filter((m) => m.startsWith('exception: '));
+    check(`${name}: no uncaught exception in the console`, uncaught.length === 0, uncaught.join(' | '));
+}
+
 // A browser without Web Audio is a machine without a sound card: with sound chosen the
 // show stops with the sound card's message in the error box, and the page says so.
 async function noSoundCard(url) {
@@ -486,6 +494,7 @@ async function noSoundCard(url) {
         check('no Web Audio: the sound card error, then the page says the show stopped',
             /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\.\s+This browser gives the page no Web Audio\./.test(box) &&
             !s.canvas && s.line === 'The show stopped on an error.', JSON.stringify({ box, ...s }));
+        await noUncaughtException(page, 'no Web Audio');
     } catch (e) {
         check('no-sound-card run', false, e.message);
     }
@@ -517,6 +526,7 @@ async function fullScreenError(page, name, textPattern, extra) {
         JSON.stringify(box));
     await press(page, 'Enter'); // the box's OK has the focus
     await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
+    await noUncaughtException(page, name);
 }
 
 // No WebGL, with the form's defaults (full screen and sound): the show's context message
