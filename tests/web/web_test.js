@@ -853,6 +853,59 @@ async function showEndsOnClickAndLeavingFullScreen(url) {
     await browser.close();
 }
 
+// A finger held on the stage ends the show when it lifts, however long it was held, as a
+// quick tap does (Firefox makes no click of a touch held 300 ms or longer, Chromium none of a
+// long press); so does a pen, and a mouse (its click). Nothing of the ending press reaches the
+// end page: no click, mouse event or context menu after the show. A swipe across the stage
+// is not a tap: the show runs on, as it does when the browser makes no click of it.
+async function showEndsOnLongPress(url) {
+    const cases = [
+        { pointer: 'touch', ms: 300 }, { pointer: 'touch', ms: 600 }, { pointer: 'touch', ms: 1000 },
+        { pointer: 'touch', ms: 100, swipe: true }, { pointer: 'pen', ms: 600 }, { pointer: 'mouse', ms: 1000 },
+    ];
+    for (const c of cases) {
+        const name = c.swipe ? 'a finger swiped across the stage'
+            : `a ${c.pointer === 'touch' ? 'finger' : c.pointer} held ${c.ms} ms on the stage`;
+        const cannot = cannotRun[browserName][`showEndsOnLongPress:${c.pointer}`];
+        if (cannot) {
+            console.log(`     (${name}: not tried in ${browserName}: ${cannot})`);
+            continue;
+        }
+        const touch = c.pointer === 'touch';
+        const browser = await launch(touch ? phoneLaunch : {});
+        const page = browser.page;
+        try {
+            if (touch) await phoneView(page, 390, 844);
+            // Windowed and silent (Storskärm and Ljud cleared): nothing but the press. The
+            // frames as fast as the page runs, so that the show is gone at once when it ends
+            // and the rest of the press meets the end page.
+            await page.goto(`${url}?size=160x120&clock=60&yield=fast`);
+            await waitForm(page);
+            for (const k of ['Tab', 'Space', 'Tab', 'Space', 'Enter']) await press(page, k);
+            await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5`, 20000, 'the show');
+            await page.eval(`(() => { window.qvAfterShow = [];
+                for (const type of ['pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'contextmenu'])
+                    document.addEventListener(type, (e) => { if (QV.state !== 'show') qvAfterShow.push(e.type); }, true);
+                return true; })()`);
+            const at = await centreOf(page, '#qv-canvas');
+            await page.press(at.x, at.y, c.ms, c.pointer, c.swipe ? { x: at.x, y: at.y + 150 } : null);
+            if (c.swipe) {
+                check(`${name}: the show runs on`, await stillRunning(page, 1000));
+            } else {
+                const ended = await page.waitFor(`QV.state === 'ended'`, 3000, 'the end').catch(() => false);
+                await sleep(500);
+                const after = await page.eval('qvAfterShow.join(", ")');
+                check(`${name}: the show ends when it lifts, and nothing of it reaches the end page`, !!ended && !after,
+                    `${ended ? 'ended' : 'still running 3 s after'}; events after the show: ${after || 'none'}`);
+            }
+        } catch (e) {
+            check(`${name}: run`, false, e.message);
+            console.log(page.consoleMessages.slice(-10).join('\n'));
+        }
+        await browser.close();
+    }
+}
+
 // Sound that would not start without a gesture (the form's "Oki" clicked by a script: no
 // user gesture; the context made to follow an autoplay policy, see below): a prompt
 // over the show; a click turns the sound on without ending the show, and from then on the
@@ -988,9 +1041,16 @@ async function deviceLosesTime(url, wavFile) {
     await browser.close();
 }
 
-// A phone's view in Chromium (DevTools emulation): CSS pixels, density, a touch screen.
-// Only this function is Chromium's own; the checks that use it are the generic ones.
+// A phone's view: CSS pixels, density, a touch screen as the primary pointer. The only
+// browser-specific part of the phone's checks: in Chromium the DevTools protocol's emulation
+// (Emulation.*); in Firefox WebDriver BiDi's setViewport for the view and the density, and
+// the touch screen from the preferences the browser is launched with (phoneLaunch).
+const phoneLaunch = { touch: true };
 async function phoneView(page, width, height, density = 3) {
+    if (firefox) {
+        await page.phoneView(width, height, density);
+        return;
+    }
     await page.send('Emulation.setDeviceMetricsOverride', {
         width, height, deviceScaleFactor: density, mobile: true,
         screenOrientation: width > height ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 },
@@ -1023,7 +1083,7 @@ async function phone(url) {
     ];
     for (const c of cases) {
         const name = `phone ${c.view[0]} x ${c.view[1]}, ${c.picture[0]} x ${c.picture[1]}`;
-        const browser = await launch();
+        const browser = await launch(phoneLaunch);
         const page = browser.page;
         try {
             await phoneView(page, ...c.view);
@@ -1097,13 +1157,14 @@ async function phone(url) {
     }
 }
 
-// Why a browser cannot run one of the tests.
+// Why a browser cannot run one of the tests (or, as test:case, one case of it).
 const cannotRun = {
     chromium: {
         noSoundServer: 'headless Chromium here plays to no sound server',
     },
     firefox: {
         phone: 'a phone is emulated by Chromium\'s DevTools protocol (Emulation.*), which Firefox does not have',
+        'showEndsOnLongPress:pen': 'its WebDriver has no pen (input.performActions: "Unimplemented pointerMove for pointerType pen")',
         soundAfterSuspendedDevice: 'Firefox resolves resume() only once its audio process plays again ' +
             '(about a second), so the test cannot tell when the device stopped and started',
     },
@@ -1144,7 +1205,7 @@ async function main() {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
         const runs = { dialogAndShow, sound, soundThroughStalls, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
-            insecurePage, contextLost, viewSizes, noSoundServer, showKeys, showEndsOnClickAndLeavingFullScreen,
+            insecurePage, contextLost, viewSizes, noSoundServer, showKeys, showEndsOnClickAndLeavingFullScreen, showEndsOnLongPress,
             soundPrompt, deviceLosesTime, phone };
         for (const [name, run] of Object.entries(runs)) {
             if (only.length && !only.includes(name)) continue;
