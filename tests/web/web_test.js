@@ -362,6 +362,45 @@ async function soundThroughStalls(url, wavFile) {
     await browser.close();
 }
 
+// The wall clock stepped (a time sync) while the show runs: Date.now() in the page set back
+// 3 s before the show starts and forward 5 s during it, and in the audio worklet forward 5 s
+// and then back 8 s as its device's frames pass 6 and 9 s. The show's clock and the music's
+// follow neither step: the music is still within 50 ms of the show's clock.
+async function wallClockSteps(url) {
+    const browser = await launch();
+    const page = browser.page;
+    try {
+        await page.goto(`${url}?size=160x120`);
+        await waitForm(page);
+        await page.eval(`(() => { const real = Date.now.bind(Date);
+            window.qvDateStep = -3000;
+            Date.now = () => real() + window.qvDateStep;
+            qvPage.workletSource = 'const qvRealNow = Date.now;\\n' +
+                'Date.now = () => qvRealNow() + (currentFrame >= 9 * sampleRate ? -3000 : currentFrame >= 6 * sampleRate ? 5000 : 0);\\n' +
+                qvPage.workletSource;
+            return true; })()`);
+        await press(page, 'Enter');
+        await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
+        await page.waitFor('performance.now() - QV.audioStartedAt > 1500', 10000, '1.5 s of music');
+        const before = await musicLag(page);
+        await page.eval('window.qvDateStep = 5000; true');
+        await page.waitFor('performance.now() - QV.audioStartedAt > 12000 && qvPage.audio.context.currentTime > 10', 30000,
+            'the worklet\'s steps');
+        const after = await musicLag(page);
+        const ms = (x) => (x * 1000).toFixed(1);
+        check('the wall clock stepped back 3 s and forward 5 s (page) and 8 s (worklet): the music within 50 ms of the clock',
+            Math.abs(before.lag) <= 0.05 && Math.abs(after.lag) <= 0.05,
+            `music behind the clock by ${ms(before.lag)} ms at ${before.elapsed.toFixed(1)} s, ` +
+            `${ms(after.lag)} ms at ${after.elapsed.toFixed(1)} s`);
+        await press(page, 'a');
+        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
+    } catch (e) {
+        check('wall-clock-steps run', false, e.message);
+        console.log(page.consoleMessages.slice(-10).join('\n'));
+    }
+    await browser.close();
+}
+
 // A device stopped for 3 s (the context suspended, as a browser may do on a call or a
 // locked screen) while the show's clock runs on: when it plays again the music has passed
 // over the 3 s it missed. The sound before equals qorvelint-xm's from the start; the sound
@@ -611,15 +650,26 @@ async function contextLost(url) {
 
 // Firefox with no sound server to play to (no PulseAudio at PULSE_SERVER): its AudioContext
 // stays suspended, and nothing is heard. With sound chosen that is a machine without a sound
-// card: the sound card's message, seen in full screen.
+// card: the sound card's message, seen in full screen, within about 2 s of the loading
+// screen's last frame (it stands still while the page waits for the device).
 async function noSoundServer(url) {
     const browser = await launch({ env: { ...process.env, PULSE_SERVER: 'unix:/nonexistent/pulse.socket' } });
     const page = browser.page;
     try {
         await page.goto(`${url}?size=160x120`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
+        await page.eval(`(() => { const presented = QV.yieldFrame;
+            QV.yieldFrame = function () { window.qvLastFrameAt = performance.now(); return presented.apply(this, arguments); };
+            window.addEventListener('keydown', () => { window.qvOkiAt = window.qvOkiAt || performance.now(); }, true);
+            new MutationObserver(() => { if (!window.qvBoxAt && document.querySelector('.qv-error')) window.qvBoxAt = performance.now(); })
+                .observe(document.body, { childList: true, subtree: true });
+            return true; })()`);
         await press(page, 'Enter');
         await fullScreenError(page, 'no sound server', /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\./);
+        const t = JSON.parse(await page.eval('JSON.stringify({ oki: qvOkiAt, frame: qvLastFrameAt, box: qvBoxAt })'));
+        check('no sound server: the message within about 2 s, the loading screen standing still no longer',
+            t.box - t.frame <= 2500, `${(t.box - t.frame).toFixed(0)} ms after the loading screen's last frame, ` +
+            `${(t.box - t.oki).toFixed(0)} ms after Enter`);
     } catch (e) {
         check('no-sound-server run', false, e.message);
         console.log(page.consoleMessages.slice(-10).join('\n'));
@@ -942,7 +992,9 @@ async function soundPrompt(url, wavFile) {
             if (navigator.getAutoplayPolicy) navigator.getAutoplayPolicy = () => 'disallowed';
             document.getElementById('qv-control-1').click(); return true; })()`);
         await page.waitFor(`QV.state === 'show' && !!document.getElementById('qv-canvas')`, 20000, 'the show');
-        await sleep(1500);
+        // Half a second after the song's start, which follows the loading (longer on a busy machine).
+        await page.waitFor(`!!document.getElementById('qv-sound-prompt')`, 10000, 'the prompt').catch(() => {});
+        await sleep(300);
         const before = JSON.parse(await page.eval(`JSON.stringify({ state: window.qvContext ? qvContext.state : 'none',
             prompt: (() => { const p = document.getElementById('qv-sound-prompt');
                 if (!p) return null; const r = p.getBoundingClientRect();
@@ -1204,7 +1256,7 @@ async function main() {
     try {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
-        const runs = { dialogAndShow, sound, soundThroughStalls, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
+        const runs = { dialogAndShow, sound, soundThroughStalls, wallClockSteps, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
             insecurePage, contextLost, viewSizes, noSoundServer, showKeys, showEndsOnClickAndLeavingFullScreen, showEndsOnLongPress,
             soundPrompt, deviceLosesTime, phone };
         for (const [name, run] of Object.entries(runs)) {

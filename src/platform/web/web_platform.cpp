@@ -16,7 +16,8 @@
 // stays 0, so the program's streaming thread (a fiber with a turn at every swap and sleep)
 // finds no block to render and the main thread only draws. A long task or a hidden tab
 // holds the picture up, never the music; when the page runs again the show's clock and the
-// music are both at the wall clock's time.
+// music are both where real time is (the page's performance.now(), never the wall clock,
+// which a time sync may step).
 //
 // Limitations: the show runs at the display's frame rate, not as fast as it can. Sound
 // needs a secure page (an audio worklet).
