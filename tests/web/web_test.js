@@ -1133,6 +1133,10 @@ async function phone(url) {
         { view: [390, 844], turned: [844, 390], pick: '1600 x 1200 *gah*', picture: [1600, 1200] },
         { view: [844, 390], turned: [390, 844], size: [800, 600], picture: [800, 600] },
     ];
+    // Firefox leaves full screen when WebDriver changes its view (a phone's turning here), and
+    // leaving full screen ends the show: there the show runs in the page (Storskärm cleared).
+    const windowed = firefox;
+    if (windowed) console.log('     (phone in firefox: windowed, since a view changed by WebDriver ends its full screen)');
     for (const c of cases) {
         const name = `phone ${c.view[0]} x ${c.view[1]}, ${c.picture[0]} x ${c.picture[1]}`;
         const browser = await launch(phoneLaunch);
@@ -1163,6 +1167,10 @@ async function phone(url) {
                 await page.tap(rowAt.x, rowAt.y);
                 const sound = await centreOf(page, '#qv-control-1003');
                 await page.tap(sound.x, sound.y);
+                if (windowed) {
+                    const big = await centreOf(page, '#qv-control-1002');
+                    await page.tap(big.x, big.y);
+                }
                 const chosen = await page.eval(`JSON.stringify({ size: document.querySelector('#qv-dialog select').selectedOptions[0].textContent,
                     sound: document.getElementById('qv-control-1003').checked })`);
                 const ok = await centreOf(page, '#qv-control-1');
@@ -1175,7 +1183,7 @@ async function phone(url) {
                     `chose ${chosen}; ${s ? `a ${s.w} x ${s.h} picture, ${s.frames} sound frames` : 'no show'}`);
                 if (!s) throw new Error('no show');
             } else {
-                await press(page, 'Enter');
+                for (const k of windowed ? ['Tab', 'Space', 'Enter'] : ['Enter']) await press(page, k);
                 await page.waitFor(`QV.state === 'show' && QV.framesPresented > 3`, 20000, 'the show');
             }
             // The show follows a new buffer at its next frame: read once the viewport has.
@@ -1215,7 +1223,6 @@ const cannotRun = {
         noSoundServer: 'headless Chromium here plays to no sound server',
     },
     firefox: {
-        phone: 'a phone is emulated by Chromium\'s DevTools protocol (Emulation.*), which Firefox does not have',
         'showEndsOnLongPress:pen': 'its WebDriver has no pen (input.performActions: "Unimplemented pointerMove for pointerType pen")',
         soundAfterSuspendedDevice: 'Firefox resolves resume() only once its audio process plays again ' +
             '(about a second), so the test cannot tell when the device stopped and started',
