@@ -1018,17 +1018,17 @@ async function soundPrompt(url, wavFile) {
         check('the music then where the clock is (within one block)', Math.abs(lag) * 44100 <= block,
             `${elapsed.toFixed(1)} s into the show, music behind the clock by ${(lag * 1000).toFixed(1)} ms`);
         await page.waitFor('QV.audioTap !== null', 15000, `${tapSeconds} s of sound`);
-        const skipped = await page.eval('(QV.audioFramesSkipped || 0) - (QV.audioFramesHeld || 0)');
+        const moved = JSON.parse(await page.eval('JSON.stringify({ skipped: QV.audioFramesSkipped, held: QV.audioFramesHeld })'));
         const tap = await readTap(page);
         const data = wavData(wavFile);
-        // The last 3 s of the tap against the song from the frame the music was moved to.
-        const from = (tapSeconds - 3) * 44100;
-        let diff = -1;
-        for (let i = from * 2; i < tapSeconds * 44100 * 2 && diff < 0; ++i)
-            if (tap.readInt16LE(i * 2) !== data.readInt16LE((i + skipped * 2) * 2)) diff = i;
+        // The tap against the song from the frame the music was moved to, allowing only the
+        // page's own later corrections where the device's clock moved away from the show's
+        // (Firefox's device, not real-time here, may lose some ms as it starts).
+        const same = followsSong(tap, data, moved.skipped, moved.held);
         check('the sound handed to Web Audio from then on equals qorvelint-xm --wav at the clock\'s time',
-            diff < 0 && skipped > 0, `moved to ${(skipped / 44100).toFixed(3)} s; ` +
-            (diff < 0 ? '3 s equal' : `first difference at ${((diff >> 1) / 44100).toFixed(3)} s of the tap`));
+            same.firstDiff < 0 && moved.skipped > 0, `moved to ${(moved.skipped / 44100).toFixed(3)} s; ` +
+            (same.firstDiff < 0 ? `${tapSeconds} s equal` : `first difference at ${(same.firstDiff / 44100).toFixed(3)} s of the tap`) +
+            (same.corrections.length ? `; the page ${same.corrections.join(', ')}` : ''));
         await press(page, 'a');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
     } catch (e) {

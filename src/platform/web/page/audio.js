@@ -11,14 +11,13 @@
     // The form prepares the context at "&Oki", the user's gesture.
     var audio = page.audio = {
         context: null,
-        madeAt: 0,
         node: null,
         prepare: function () {
             if (audio.context) return;
             if (typeof AudioContext !== 'function') return;
             try {
                 audio.context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
-                audio.madeAt = performance.now();
+                startWaiting();
                 audio.context.resume().catch(function () { /* the prompt asks for a gesture */ });
             } catch (e) {
                 // The browser has Web Audio but no sound device for it.
@@ -55,15 +54,17 @@
         // that does not start has no sound device behind it (Firefox with no sound server):
         // that is the sound card's error, as on the desktop, not a prompt for a gesture.
         if (ctx.state !== 'running' && autoplayAllowed(ctx)) {
-            var wait = Math.max(deviceStartGraceMs, audio.madeAt + deviceStartMs - performance.now());
-            var waited = setTimeout(function () {
+            var graceTo = waiting.used + deviceStartGraceMs;
+            var poll = setInterval(function () {
+                if (waiting.used < Math.max(deviceStartMs, graceTo)) return;
+                clearInterval(poll);
                 ctx.removeEventListener('statechange', started);
                 qv.lastError = 'Web Audio could not start a sound device (the context stayed ' + ctx.state + ').';
                 wakeUp(0);
-            }, wait);
+            }, 50);
             var started = function () {
                 if (ctx.state !== 'running') return;
-                clearTimeout(waited);
+                clearInterval(poll);
                 ctx.removeEventListener('statechange', started);
                 loadPlayer(ctx, wakeUp, fail);
             };
@@ -75,10 +76,24 @@
 
     // How long a context the browser lets run may take to start, from its making at "&Oki",
     // before the page says that there is no sound device: the loading screen stands still
-    // meanwhile. Firefox with a sound server starts one in 0.4 to 1.6 s here (busy machine);
-    // with none it never starts and says nothing. A context the loading has already given
-    // that long still gets a moment.
+    // meanwhile. Firefox with a sound server starts one in 0.4 to 1.6 s here; with none it
+    // never starts and says nothing. A context the loading has already given that long
+    // still gets a moment. The time is counted as the page gets it, in ticks of a tenth of a
+    // second each counting 150 ms at most: a machine so busy that the page's own timers come
+    // late is one where opening a device takes longer too, and it is given that longer.
     var deviceStartMs = 2000, deviceStartGraceMs = 250;
+    var waiting = { used: 0, last: 0, timer: 0 };
+    function startWaiting() {
+        clearInterval(waiting.timer);
+        waiting.used = 0;
+        waiting.last = performance.now();
+        waiting.timer = setInterval(function () {
+            var now = performance.now();
+            waiting.used += Math.min(now - waiting.last, 150);
+            waiting.last = now;
+            if (!audio.context || audio.context.state === 'running' || waiting.used > 60000) clearInterval(waiting.timer);
+        }, 100);
+    }
     function autoplayAllowed(ctx) {
         try {
             return typeof navigator.getAutoplayPolicy === 'function' && navigator.getAutoplayPolicy(ctx) === 'allowed';
@@ -136,7 +151,8 @@
         qv.audioFramesSkipped = 0;
         qv.audioFramesHeld = 0;
         qv.audioStartedAt = performance.now();
-        audio.node.port.postMessage({ type: 'start', song: song, rate: rate, tapFrames: tapFrames, now: qv.audioStartedAt,
+        var device = audio.context.currentTime;
+        audio.node.port.postMessage({ type: 'start', song: song, rate: rate, tapFrames: tapFrames, now: qv.audioStartedAt, device: device,
                                       loseAt: hooks.audioLoseAt >= 0 ? Math.round(hooks.audioLoseAt * rate) : -1,
                                       loseFrames: Math.round(hooks.audioLoseMs / 1000 * rate) },
                                     [song]);
@@ -159,7 +175,8 @@
     // (the show runs on); a key still ends the show, as always.
     var playing = false, promptTimer = 0, clockTimer = 0;
     function tellClock() {
-        if (audio.node) audio.node.port.postMessage({ type: 'clock', now: performance.now() });
+        if (audio.node && audio.context)
+            audio.node.port.postMessage({ type: 'clock', now: performance.now(), device: audio.context.currentTime });
     }
     // At once when the page runs again, rather than at the next tick of a throttled timer.
     document.addEventListener('visibilitychange', function () { if (playing) tellClock(); });

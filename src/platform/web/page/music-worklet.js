@@ -7,7 +7,7 @@ class QvPlayer extends AudioWorkletProcessor {
     this.player = null; this.playing = false; this.frames = 0; this.skip = 0;
     this.block = null; this.blockAt = 0; this.tap = null; this.tapAt = 0;
     this.rate = 44100; this.start = 0; this.lastNow = 0; this.skipped = 0; this.hold = 0; this.held = 0;
-    this.anchors = []; this.offset = 0;
+    this.offset = 0;
     this.late = new Float64Array(172); this.lateCount = 0; this.usual = null; this.loseAt = -1; this.lose = 0;
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
@@ -32,14 +32,14 @@ class QvPlayer extends AudioWorkletProcessor {
       this.playing = at !== 0 && p.qvmStart(m.rate) === 1;
       this.frames = 0; this.skip = 0; this.block = null; this.blockAt = 0;
       this.rate = m.rate; this.start = m.now; this.lastNow = 0; this.skipped = 0; this.lateCount = 0;
-      this.anchors = []; this.onClock(m.now);
+      this.onClock(m.now, m.device);
       this.usual = null;
       this.hold = 0; this.held = 0;
       this.loseAt = m.loseAt; this.lose = m.loseFrames;
       if (m.tapFrames > 0) { this.tap = new Int16Array(m.tapFrames * 2); this.tapAt = 0; }
       this.port.postMessage({type: "started", ok: this.playing});
     } else if (m.type === "clock") {
-      this.onClock(m.now);
+      this.onClock(m.now, m.device);
     } else if (m.type === "stop") {
       this.playing = false;
     }
@@ -47,19 +47,15 @@ class QvPlayer extends AudioWorkletProcessor {
   // The show's clock (the page's performance.now()) as the worklet can read it. It has no
   // clock of its own that the page shares: no performance.now() in an AudioWorkletGlobalScope
   // (neither Chromium nor Firefox has one), and its Date.now() is the wall clock, which a time
-  // sync may step. So the page tells it its performance.now() when the song starts and every
-  // tenth of a second after ("clock"), and in between the worklet counts the device's frames
-  // (currentFrame, which never steps). Each message gives the offset between the two; a
-  // message may come late, never early, so the largest offset of the last second's is taken.
-  // A device that loses time against the page's clock, or stops, raises the offset by what
-  // it lost; a page that is busy or hidden sends fewer messages, and the device's frames
-  // carry the clock meanwhile.
-  onClock(pageNow) {
-    const device = currentFrame / sampleRate * 1000;
-    this.anchors.push([device, pageNow - device]);
-    while (this.anchors.length > 1 && this.anchors[0][0] < device - 1000) this.anchors.shift();
-    this.offset = -Infinity;
-    for (const a of this.anchors) this.offset = Math.max(this.offset, a[1]);
+  // sync may step. So the page tells it, when the song starts and every tenth of a second
+  // after ("clock"), its performance.now() and the context's currentTime read together, and
+  // in between the worklet counts the device's frames (currentFrame, the same clock as
+  // currentTime, which never steps). The pair does not depend on how late the message comes.
+  // A device that loses time against the page's clock, or stops, moves the offset by what it
+  // lost; a page that is busy or hidden sends fewer messages, and the device's frames carry
+  // the clock meanwhile.
+  onClock(pageNow, deviceSeconds) {
+    this.offset = pageNow - deviceSeconds * 1000;
   }
   clockNow() {
     return currentFrame / sampleRate * 1000 + this.offset;
