@@ -7,7 +7,7 @@ class QvPlayer extends AudioWorkletProcessor {
     this.player = null; this.playing = false; this.frames = 0; this.skip = 0;
     this.block = null; this.blockAt = 0; this.tap = null; this.tapAt = 0;
     this.rate = 44100; this.start = 0; this.lastNow = 0; this.skipped = 0; this.hold = 0; this.held = 0;
-    this.offset = 0;
+    this.offset = 0; this.offsets = [];
     this.late = new Float64Array(172); this.lateCount = 0; this.usual = null; this.loseAt = -1; this.lose = 0;
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
@@ -32,7 +32,7 @@ class QvPlayer extends AudioWorkletProcessor {
       this.playing = at !== 0 && p.qvmStart(m.rate) === 1;
       this.frames = 0; this.skip = 0; this.block = null; this.blockAt = 0;
       this.rate = m.rate; this.start = m.now; this.lastNow = 0; this.skipped = 0; this.lateCount = 0;
-      this.onClock(m.now, m.device);
+      this.offsets = []; this.onClock(m.now, m.device);
       this.usual = null;
       this.hold = 0; this.held = 0;
       this.loseAt = m.loseAt; this.lose = m.loseFrames;
@@ -50,12 +50,16 @@ class QvPlayer extends AudioWorkletProcessor {
   // sync may step. So the page tells it, when the song starts and every tenth of a second
   // after ("clock"), its performance.now() and the context's currentTime read together, and
   // in between the worklet counts the device's frames (currentFrame, the same clock as
-  // currentTime, which never steps). The pair does not depend on how late the message comes.
-  // A device that loses time against the page's clock, or stops, moves the offset by what it
-  // lost; a page that is busy or hidden sends fewer messages, and the device's frames carry
-  // the clock meanwhile.
+  // currentTime, which never steps). The pair does not depend on how late the message comes,
+  // but the page's currentTime may be a little behind the device (it is updated from the
+  // audio thread): that makes an offset too large, so the smallest of the last three is
+  // taken. A device that loses time against the page's clock, or stops, raises the offset by
+  // what it lost; a page that is busy or hidden sends fewer messages, and the device's frames
+  // carry the clock meanwhile.
   onClock(pageNow, deviceSeconds) {
-    this.offset = pageNow - deviceSeconds * 1000;
+    this.offsets.push(pageNow - deviceSeconds * 1000);
+    if (this.offsets.length > 3) this.offsets.shift();
+    this.offset = Math.min(...this.offsets);
   }
   clockNow() {
     return currentFrame / sampleRate * 1000 + this.offset;
