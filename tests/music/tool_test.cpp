@@ -90,7 +90,11 @@ TEST(XmTool, ArgumentsAndErrors)
         {"a.xm --rate 44100.5", 2, "--rate"},
         {"a.xm --seconds -1", 2, "--seconds"},
         {"a.xm --wav", 2, "--wav needs"},
-        {"a.xm b.xm", 2, "more than one file"},
+        {"a.xm b.xm --wav out.wav", 2, "more than one file"},
+        {"--info a.xm b.xm", 2, "more than one file"},
+        {"a.xm --start", 2, "--start needs"},
+        {"a.xm --start -1", 2, "--start needs"},
+        {"a.xm --start 1.5", 2, "--start needs"},
         {"/nonexistent/song.xm --info", 1, "cannot open /nonexistent/song.xm"},
     };
     for (const Case& c : cases) {

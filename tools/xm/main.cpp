@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "qv_version.h"
 #include "song_render.h"
+#include "terminal.h"
+#include "terminal_player.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,15 +18,19 @@
 #include <vector>
 
 namespace {
-const char* const usage = "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
-                          "       qorvelint-xm FILE --wav OUT.wav [--seconds N] [--rate HZ]\n"
+const char* const usage = "usage: qorvelint-xm FILE... [--start ORDER] [--seconds N] [--rate HZ]\n"
+                          "       qorvelint-xm FILE --wav OUT.wav [--start ORDER] [--seconds N] [--rate HZ]\n"
                           "       qorvelint-xm --info FILE\n"
                           "       qorvelint-xm --help | --version\n"
                           "\n"
-                          "Plays an XM module through the sound device with a progress line until it ends\n"
-                          "(one pass through its order list) or Ctrl-C; or renders it as fast as possible\n"
-                          "to a 16-bit stereo WAV file; or prints the module's header values.\n"
+                          "Plays XM modules through the sound device, one after another, each until it\n"
+                          "ends (one pass through its order list) or Ctrl-C; or renders one as fast as\n"
+                          "possible to a 16-bit stereo WAV file; or prints the module's header values.\n"
+                          "In a terminal the player takes keys and shows a status line: Space pause,\n"
+                          "Left/Right previous/next order, 1-9 and 0 mute channels 1-10, ! unmute all,\n"
+                          "l loop the song, n/p next/previous file, q or Escape quit.\n"
                           "  --wav OUT.wav  render to OUT.wav instead of playing\n"
+                          "  --start ORDER  start at that position of the order list (from 0)\n"
                           "  --seconds N    stop after N seconds (default: where the song would loop)\n"
                           "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n"
                           "  --info         print the module's header values\n"
@@ -80,7 +86,7 @@ int printInfo(const std::string& path, const std::vector<uint8_t>& bytes, Module
     return 0;
 }
 
-int renderWav(const std::string& out, Module* m, uint32_t rate, double seconds)
+int renderWav(const std::string& out, Module* m, uint32_t rate, double seconds, int32_t startOrder)
 {
     std::FILE* f = std::fopen(out.c_str(), "wb");
     if (!f)
@@ -95,7 +101,7 @@ int renderWav(const std::string& out, Module* m, uint32_t rate, double seconds)
     std::vector<uint8_t> header = wavHeader(rate, 0);
     std::fwrite(header.data(), 1, header.size(), f);
     bool writeFailed = false;
-    const int64_t frames = renderSong(m, rate, maxFrames, untilEnd, [&](const int16_t* pcm, int32_t n) {
+    const int64_t frames = renderSong(m, rate, maxFrames, untilEnd, startOrder, [&](const int16_t* pcm, int32_t n) {
         if constexpr (std::endian::native == std::endian::little) {
             writeFailed |= std::fwrite(pcm, 4, size_t(n), f) != size_t(n);
             return;
@@ -160,7 +166,9 @@ int playLive(Module* m, uint32_t rate, double seconds)
 int main(int argc, char** argv)
 {
     std::string file;
+    std::vector<std::string> files; // all of them, for the player
     std::string wav;
+    double start = -1;
     bool info = false;
     double seconds = -1;
     double rate = 44100;
@@ -191,18 +199,27 @@ int main(int argc, char** argv)
             const char* v = value("--seconds");
             if (!v || !parseNumber(v, 0.001, 86400, seconds))
                 return badArguments("--seconds needs a number of seconds above 0");
+        } else if (arg == "--start") {
+            const char* v = value("--start");
+            if (!v || !parseNumber(v, 0, 255, start) || start != double(int32_t(start)))
+                return badArguments("--start needs an order position, a whole number from 0");
         } else if (arg == "--rate") {
             const char* v = value("--rate");
             if (!v || !parseNumber(v, 8000, 192000, rate) || rate != double(uint32_t(rate)))
                 return badArguments("--rate needs a whole number from 8000 to 192000");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badArguments("unknown option " + arg);
-        } else if (file.empty()) {
-            file = arg;
         } else {
-            return badArguments("more than one file given");
+            files.push_back(arg);
+            file = files.front();
         }
     }
+    if (files.size() > 1 && (info || !wav.empty()))
+        return badArguments("more than one file given");
+    const auto startOrder = static_cast<int32_t>(start);
+    // Several files, a start position or a terminal to take keys from: the player.
+    if (!info && wav.empty() && (files.size() > 1 || startOrder >= 0 || terminalInteractive()))
+        return playFiles(files, {static_cast<uint32_t>(rate), seconds, startOrder});
     if (file.empty())
         return badArguments("no file given");
     if (info && !wav.empty())
@@ -221,11 +238,17 @@ int main(int argc, char** argv)
     // A file cut inside its sample data plays; the person hearing gaps should know why.
     if (const std::string shortfall = xmShortSampleText(lastShortSample()); !shortfall.empty())
         std::fprintf(stderr, "%s: %s\n", file.c_str(), shortfall.c_str());
+    if (startOrder >= moduleInfo(m).orders) {
+        const int32_t orders = moduleInfo(m).orders;
+        freeModule(m);
+        return badArguments("--start " + std::to_string(startOrder) + " is beyond the song, whose " +
+                            std::to_string(orders) + " orders are 0 to " + std::to_string(orders - 1));
+    }
     int result;
     if (info)
         result = printInfo(file, bytes, m);
     else if (!wav.empty())
-        result = renderWav(wav, m, static_cast<uint32_t>(rate), seconds);
+        result = renderWav(wav, m, static_cast<uint32_t>(rate), seconds, std::max(startOrder, 0));
     else
         return playLive(m, static_cast<uint32_t>(rate), seconds);
     freeModule(m);

@@ -26,13 +26,28 @@ bool readSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
     return true;
 }
 
-int64_t renderSong(Module* m, uint32_t rate, int64_t maxFrames, bool untilEnd,
+int64_t renderSong(Module* m, uint32_t rate, int64_t maxFrames, bool untilEnd, int32_t startOrder,
                    const std::function<void(const int16_t*, int32_t)>& sink)
 {
     if (!openOffline(rate))
         return -1;
+    if (startOrder > 0) {
+        // The song-end watch starts afresh there, so it would go round through the orders
+        // before it too: the pass from the start says where the song ends.
+        const SongMap map = mapSong(m);
+        int64_t reached = -1;
+        for (int32_t row = 0; row < 256 && !map.rowFrames.empty(); ++row) {
+            const int64_t at = map.rowFrames[size_t(startOrder & 255) * 256 + size_t(row)];
+            if (at >= 0 && (reached < 0 || at < reached))
+                reached = at;
+        }
+        if (untilEnd && map.endFrame >= 0 && reached >= 0)
+            maxFrames = std::min(maxFrames, map.endFrame - reached);
+    }
     watchSongEnd(m);
     startOffline(m);
+    if (startOrder > 0 && !startAtOrder(m, startOrder))
+        return -1;
     int64_t produced = 0;
     while (produced < maxFrames) {
         const int16_t* block = renderBlock();
