@@ -36,10 +36,13 @@ constexpr int64_t order2Frame = order1Frame + 16 * 5 * 735;
 constexpr int64_t songFrames = order2Frame + 16 * 5 * 735;
 
 // From fresh voices: a render leaves its notes in them.
-std::vector<int16_t> render(Module* m, int64_t frames, int32_t startOrder = 0)
+std::vector<int16_t> render(Module* m, int64_t frames, int32_t startOrder = 0, bool live = false)
 {
     EXPECT_TRUE(openOffline(44100));
-    watchSongEnd(m);
+    if (live)
+        watchLive(m);
+    else
+        watchSongEnd(m);
     startOffline(m);
     if (startOrder > 0) {
         EXPECT_TRUE(startAtOrder(m, startOrder));
@@ -61,6 +64,7 @@ struct LiveTest : testing::Test {
         for (int ch = 0; ch < 32; ++ch)
             setChannelMuted(ch, false);
         setMetering(false);
+        setLooping(true);
     }
 };
 }
@@ -160,5 +164,26 @@ TEST_F(LiveTest, MetersFollowEachChannel)
     renderBlock();
     p = playbackPosition();
     EXPECT_EQ(p.levels[0], 0);
+    freeModule(m);
+}
+
+TEST_F(LiveTest, AtTheSongsEndItLoopsOrFallsSilent)
+{
+    Module* m = loadXmBytes(writeXm(threeOrders()));
+    ASSERT_NE(m, nullptr);
+    constexpr int64_t frames = songFrames + 20000;
+    const std::vector<int16_t> plain = render(m, frames);
+    setLooping(true);
+    EXPECT_EQ(render(m, frames, 0, true), plain);
+    EXPECT_EQ(liveState.songEnds.load(), 1u);
+    EXPECT_FALSE(liveState.ended.load());
+
+    setLooping(false);
+    const std::vector<int16_t> once = render(m, frames, 0, true);
+    EXPECT_TRUE(liveState.ended.load());
+    EXPECT_TRUE(std::equal(once.begin(), once.begin() + 2 * songFrames, plain.begin()));
+    // The note the restart strikes fades out over the ramp (128 frames); then silence.
+    EXPECT_TRUE(std::all_of(once.begin() + 2 * (songFrames + 128), once.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_NE(*std::max_element(plain.begin() + 2 * (songFrames + 128), plain.end()), 0);
     freeModule(m);
 }

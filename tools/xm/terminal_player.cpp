@@ -88,8 +88,9 @@ public:
         song.channels = info.channels;
         song.orders = info.orders;
         if (options_.startOrder >= info.orders) {
-            say(interactive_, path + ": --start " + std::to_string(options_.startOrder) + " is beyond the song, whose " +
-                                  std::to_string(info.orders) + " orders are 0 to " + std::to_string(info.orders - 1));
+            say(interactive_, path + ": --start " + std::to_string(options_.startOrder) +
+                                  " is beyond the song, whose " + std::to_string(info.orders) + " orders are 0 to " +
+                                  std::to_string(info.orders - 1));
             freeModule(song.module);
             song.module = nullptr;
             return false;
@@ -153,11 +154,8 @@ private:
     bool handle(const KeyPress& k, const Song& song, const PlaybackPosition& p, Next& next)
     {
         switch (k.key) {
-        case Key::none:
-            return true;
-        case Key::escape:
-            next = Next::quit;
-            return false;
+        case Key::none: return true;
+        case Key::escape: next = Next::quit; return false;
         case Key::space:
             paused_ = !paused_;
             if (paused_)
@@ -177,8 +175,7 @@ private:
             requestOrder(to);
             return true;
         }
-        case Key::other:
-            break;
+        case Key::other: break;
         }
         const char c = k.character;
         if (c == 'q' || c == 'Q') {
@@ -220,12 +217,12 @@ private:
         if (p.order >= 0 && p.order < 256 && p.row >= 0 && p.row < 256)
             at = song.map.rowFrames[size_t(p.order) * 256 + size_t(p.row)];
         char fields[160];
-        std::snprintf(fields, sizeof fields, "%sord %02d/%02d row %02d  %s/%s  %s", paused_ ? "paused  " : "",
-                      p.order, song.orders, p.row, clock(at < 0 ? -1 : at / rate).c_str(),
+        std::snprintf(fields, sizeof fields, "%sord %02d/%02d row %02d  %s/%s  %s", paused_ ? "paused  " : "", p.order,
+                      song.orders, p.row, clock(at < 0 ? -1 : at / rate).c_str(),
                       clock(song.map.endFrame < 0 ? -1 : song.map.endFrame / rate).c_str(), looping_ ? "loop" : "once");
         const std::string right = fields;
         // One column a channel: a muted one shows x, the others their level.
-        static const char* const bars[] = {" ", "\u2581", "\u2582", "\u2583", "\u2584",
+        static const char* const bars[] = {" ",      "\u2581", "\u2582", "\u2583", "\u2584",
                                            "\u2585", "\u2586", "\u2587", "\u2588"};
         static const char ascii[] = " .:-=+*#@";
         std::string meters;
@@ -328,15 +325,11 @@ int playFiles(const std::vector<std::string>& files, const PlayOptions& options)
     }
     closeOutput();
     switch (terminalStopSignal()) {
-    case SIGINT:
-        return 130;
-    case SIGTERM:
-        return 143;
+    case SIGINT: return 130;
+    case SIGTERM: return 143;
 #if defined(SIGHUP)
-    case SIGHUP:
-        return 129;
+    case SIGHUP: return 129;
 #endif
-    default:
-        return anyFailed ? 1 : 0;
+    default: return anyFailed ? 1 : 0;
     }
 }
