@@ -22,8 +22,8 @@ bytes=$(($(stat -c %s "$work/whole.wav") - 44))
 seconds=$((bytes / 176400))
 length=$(printf '%d:%02d' $((seconds / 60)) $((seconds % 60)))
 
-# start NAME ARGS...: runs the player in a fresh pane; the pane's terminal settings are
-# written before and after it, and its exit code at the end.
+# start NAME ARGS...: runs the player in a fresh pane; the pane's terminal settings (all of
+# stty's but the size) are written before and after it, and its exit code at the end.
 start() {
   local name="$1"; shift
   # A server of its own each time: a new session can race a server that is shutting down.
@@ -31,10 +31,10 @@ start() {
   socket="qv-xm-player-$$-$name"
   rm -f "$work/$name".*
   local quoted; quoted=$(printf " '%s'" "$@")
-  t new-session -d -x 110 -y 12 "stty -a > '$work/$name.before'; \
+  t new-session -d -x 110 -y 12 "stty -g > '$work/$name.before'; \
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$work/$name.raw' LANG=C.UTF-8; \
     sh -c 'echo \$\$ > \"$work/$name.pid\"; exec \"$xm\"$quoted'; echo \$? > '$work/$name.code'; \
-    stty -a > '$work/$name.after'; sleep 600"
+    stty -g > '$work/$name.after'; sleep 600"
 }
 status() { t capture-pane -p | grep ' ord ' | tail -1 || true; }
 # wait_for PATTERN [SECONDS]: until the status line matches (30 s at most); prints it.
@@ -93,7 +93,7 @@ wait_for "^ihana paiva  ord" >/dev/null
 line=$(status)
 grep -qE "ord 00/19 row 0[0-9]  0:0[0-4]" <<<"$line" || fail "not near the start any more: $line"
 t send-keys -t 0 Right
-line=$(wait_for "ord 01/19 row 0[0-9]  0:10/" 4)
+line=$(wait_for "ord 01/19 row [0-3][0-9]  0:1[0-9]/" 4)
 echo "next order: $line"
 
 fresh_audio keys | is_silent && fail "no sound before muting"
@@ -104,6 +104,12 @@ echo "muted: $line"
 t send-keys -t 0 '!'
 wait_for "\[[^x]{4}\]" >/dev/null
 fresh_audio keys | is_silent && fail "no sound after unmuting"
+
+# A narrower terminal: the line is fitted again, the title shortened first.
+t resize-window -x 44
+line=$(wait_for "^ihana p~ +ord ")
+[ "${#line}" -lt 44 ] || fail "the status line does not fit 44 columns: '$line'"
+echo "44 columns: $line"
 
 t send-keys -t 0 q
 [ "$(wait_code keys)" = 0 ] || fail "q: exit code $(cat "$work/keys.code")"

@@ -159,6 +159,40 @@ TEST(XmTool, WavIsOnePassAndEqualsTheOfflineRender)
     EXPECT_EQ(run("'" + song + "' --wav /nonexistent/dir/out.wav").code, 1);
 }
 
+TEST(XmTool, StartRendersTheSongsTailFromThatOrder)
+{
+    // Three orders of 16 rows at speed 4 and 125 BPM (882 frames a tick): 56448 frames each.
+    // A note every 4 rows; order 0 sets a global volume of 16 that order 2 must still have.
+    XmSong song;
+    song.speed = 4;
+    song.orders = {0, 1, 2};
+    song.patterns = {XmPattern{16, {}}, XmPattern{16, {}}, XmPattern{16, {}}};
+    song.instruments.push_back(simpleInstrument(100, 1));
+    song.cell(0, 1, 0) = {0, 0, 0, 0x10, 16};
+    for (int p = 0; p < 3; ++p)
+        for (int row = 0; row < 16; row += 4)
+            song.cell(p, row, 0) = {uint8_t(49 + 3 * p + row / 4), 1, 0, 0, 0};
+    const std::string path = temporary("three.xm");
+    writeFile(path, writeXm(song));
+    const std::string whole = temporary("whole.wav");
+    const std::string tail = temporary("tail.wav");
+    ASSERT_EQ(run("'" + path + "' --wav '" + whole + "'").code, 0);
+    const ToolRun r = run("'" + path + "' --wav '" + tail + "' --start 2");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const std::vector<uint8_t> a = readFile(whole);
+    const std::vector<uint8_t> b = readFile(tail);
+    constexpr size_t orderBytes = 16 * 4 * 882 * 4;
+    ASSERT_EQ(a.size(), 44 + 3 * orderBytes);
+    ASSERT_EQ(b.size(), 44 + orderBytes);
+    // Only the note order 1 leaves sounding is missing: it fades out over the first 128 frames.
+    EXPECT_TRUE(std::equal(b.begin() + 44 + 128 * 4, b.end(), a.begin() + 44 + 2 * orderBytes + 128 * 4));
+
+    const ToolRun beyond = run("'" + path + "' --wav '" + tail + "' --start 3");
+    EXPECT_EQ(beyond.code, 2);
+    EXPECT_NE(beyond.output.find("--start 3 is beyond the song, whose 3 orders are 0 to 2"), std::string::npos)
+        << beyond.output;
+}
+
 TEST(XmTool, LivePlayEqualsTheWavRender)
 {
     const std::string song = testSong();

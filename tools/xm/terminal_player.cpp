@@ -225,11 +225,14 @@ private:
         static const char* const bars[] = {" ",      "\u2581", "\u2582", "\u2583", "\u2584",
                                            "\u2585", "\u2586", "\u2587", "\u2588"};
         static const char ascii[] = " .:-=+*#@";
-        std::string meters;
-        int meterColumns = 0;
+        // What the position leaves: the title keeps up to 12 columns, then one a channel for the
+        // meters, then the rest of the title. Two spaces between the parts; the meters in [].
+        const int room = width - int(right.size());
         const int channels = std::min(song.channels, 32);
-        const int room = width - int(right.size()) - 4;
-        for (int ch = 0; ch < channels && meterColumns < room - 8; ++ch) {
+        const int titleFirst = room >= 8 ? std::min(int(song.title.size()), 12) + 2 : 0;
+        const int meterColumns = std::clamp(room - titleFirst - 4, 0, channels);
+        std::string meters;
+        for (int ch = 0; ch < meterColumns; ++ch) {
             // About 6 dB a step, from -48 dB up.
             int step = 0;
             if (p.levels[ch] > 0)
@@ -240,22 +243,18 @@ private:
                 meters += bars[step];
             else
                 meters += ascii[step];
-            ++meterColumns;
         }
-        std::string line;
-        int used = int(right.size()) + (meterColumns > 0 ? meterColumns + 3 : 0);
-        const int titleRoom = width - used - 1;
+        const int titleRoom = room - (meterColumns > 0 ? meterColumns + 4 : 0) - 2;
         std::string title = song.title;
         if (titleRoom < 4)
             title.clear();
         else if (int(title.size()) > titleRoom)
             title = title.substr(0, size_t(titleRoom - 1)) + "~";
-        line = title + (title.empty() ? "" : "  ") + right;
+        std::string line = title.empty() ? right : title + "  " + right;
         if (meterColumns > 0)
             line += "  [" + meters + "]";
-        if (int(right.size()) > width) {
+        if (int(right.size()) > width)
             line = right.substr(0, size_t(std::max(width, 0)));
-        }
         std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
         std::fflush(stderr);
     }
