@@ -50,6 +50,27 @@ void liveTick(Module* m)
     }
 }
 
+// The song-end watch as if the song had played from its start to the order: the rows a pass
+// plays before it count as played, so that the song still ends where a pass from the start
+// does, not after going round through the orders before this one.
+void watchFrom(const Module* m, int32_t order)
+{
+    SongEndWatch& w = songEndWatch;
+    if (w.visited.empty())
+        return;
+    const LiveState& l = liveState;
+    int64_t reached = -1;
+    if (l.mapped == m)
+        for (int32_t row = 0; row < 256; ++row) {
+            const int64_t at = l.rowFrames[size_t(order & 255) * 256 + size_t(row)];
+            if (at >= 0 && (reached < 0 || at < reached))
+                reached = at;
+        }
+    for (size_t i = 0; i < w.visited.size(); ++i)
+        w.visited[i] = reached >= 0 && l.rowFrames[i] >= 0 && l.rowFrames[i] < reached;
+    w.endFrame.store(-1, std::memory_order_release);
+}
+
 void landOnOrder(Module* m, int32_t order)
 {
     m->nextOrder = order;
@@ -58,7 +79,7 @@ void landOnOrder(Module* m, int32_t order)
     m->patternDelayTicks = 0;
     m->framesLeftInTick = 0;
     const OrderEntry& e = liveState.orders[order & 255];
-    if (e.reached) {
+    if (liveState.mapped == m && e.reached) {
         m->speed = e.speed;
         setBpm(m, e.bpm);
         if (m->framesPerTick <= 0)
@@ -70,6 +91,7 @@ void landOnOrder(Module* m, int32_t order)
         c.loopRow = 0;
         c.loopCount = 0;
     }
+    watchFrom(m, order);
 }
 }
 
@@ -80,10 +102,6 @@ bool takeOrderRequest(Module* m)
     if (order < 0 || !m || order >= m->songLength)
         return false;
     landOnOrder(m, order);
-    if (!songEndWatch.visited.empty()) {
-        std::fill(songEndWatch.visited.begin(), songEndWatch.visited.end(), uint8_t(0));
-        songEndWatch.endFrame.store(-1, std::memory_order_release);
-    }
     return true;
 }
 
@@ -119,7 +137,7 @@ bool channelMuted(int channel)
 
 void setPlaybackLead(int32_t milliseconds)
 {
-    const int32_t blocks = milliseconds <= 0 ? 0 : std::clamp((milliseconds + 19) / 20, 2, blockCount - 2);
+    const int32_t blocks = milliseconds <= 0 ? 0 : std::clamp((milliseconds + 19) / 20, 3, blockCount - 3);
     outputState.leadBlocks.store(blocks, std::memory_order_release);
 }
 
@@ -157,6 +175,7 @@ SongMap mapSong(Module* m)
     if (!m || outputState.current)
         return map;
     LiveState& l = liveState;
+    l.mapped = nullptr;
     for (OrderEntry& e : l.orders)
         e = OrderEntry{};
     map.rowFrames.assign(size_t(256) * 256, -1);
@@ -182,6 +201,8 @@ SongMap mapSong(Module* m)
         frame += m->framesPerTick > 0 ? m->framesPerTick : 1;
     }
     map.endFrame = songEndFrame();
+    l.rowFrames = map.rowFrames;
+    l.mapped = m;
     // Nothing of the pass may sound when the module is played.
     m->tickHandler = handler;
     resetPlayState(m);

@@ -99,9 +99,11 @@ void keepLead(int32_t playing, int32_t lead)
     for (; o.clearedBlock != playing; o.clearedBlock = nextBlock(o.clearedBlock))
         std::memset(o.ring + size_t(2) * o.clearedBlock * o.blockFrames, 0,
                     sizeof(int16_t) * 2 * size_t(o.blockFrames));
+    // The device reads past the block it plays (SDL takes 1024 frames at a time): a jump is
+    // rendered from the block after the next.
     auto ahead = [&] { return (o.writeBlock - playing + blockCount) % blockCount; };
     if (ahead() == 0 || ahead() > lead || takeOrderRequest(o.current))
-        o.writeBlock = nextBlock(playing);
+        o.writeBlock = nextBlock(nextBlock(playing));
     const bool silent = o.paused.load(std::memory_order_acquire) || liveState.ended.load(std::memory_order_relaxed);
     while (ahead() < lead) {
         o.rendering.store(true, std::memory_order_release);

@@ -31,19 +31,9 @@ int64_t renderSong(Module* m, uint32_t rate, int64_t maxFrames, bool untilEnd, i
 {
     if (!openOffline(rate))
         return -1;
-    if (startOrder > 0) {
-        // The song-end watch starts afresh there, so it would go round through the orders
-        // before it too: the pass from the start says where the song ends.
-        const SongMap map = mapSong(m);
-        int64_t reached = -1;
-        for (int32_t row = 0; row < 256 && !map.rowFrames.empty(); ++row) {
-            const int64_t at = map.rowFrames[size_t(startOrder & 255) * 256 + size_t(row)];
-            if (at >= 0 && (reached < 0 || at < reached))
-                reached = at;
-        }
-        if (untilEnd && map.endFrame >= 0 && reached >= 0)
-            maxFrames = std::min(maxFrames, map.endFrame - reached);
-    }
+    // The song-end watch from there counts what a pass plays before it as played: the map says.
+    if (startOrder > 0)
+        mapSong(m);
     watchSongEnd(m);
     startOffline(m);
     if (startOrder > 0 && !startAtOrder(m, startOrder))

@@ -22,13 +22,6 @@ void terminalWatchSignals()
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);
 }
-void terminalWatchSignals()
-{
-    handle(SIGINT, onStop);
-    handle(SIGTERM, onStop);
-    handle(SIGHUP, onStop);
-}
-
 int terminalStopSignal() { return stopSignal.load(); }
 bool terminalUtf8() { return false; }
 #else
@@ -39,6 +32,7 @@ bool terminalUtf8() { return false; }
 
 namespace {
 termios saved{};
+termios rawSettings{};
 std::atomic<bool> active{false};
 std::atomic<bool> resized{false};
 std::atomic<int> stopSignal{0};
@@ -76,6 +70,19 @@ void handle(int signal, void (*handler)(int))
     sigaction(signal, &action, nullptr);
 }
 
+// Ctrl-Z: the shell gets its terminal back as it was, and the keys are raw again on fg.
+void onSuspend(int)
+{
+    const bool wasActive = active.load();
+    restoreNow();
+    raise(SIGSTOP);
+    if (wasActive && tcsetattr(STDIN_FILENO, TCSAFLUSH, &rawSettings) == 0) {
+        active.store(true);
+        ssize_t ignored = write(STDERR_FILENO, hideCursor, sizeof hideCursor - 1);
+        (void)ignored;
+    }
+}
+
 int readByte(int milliseconds)
 {
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -102,8 +109,10 @@ bool terminalStart()
     raw.c_cc[VTIME] = 0;
     terminalWatchSignals();
     handle(SIGWINCH, onResize);
+    handle(SIGTSTP, onSuspend);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         handle(s, onCrash);
+    rawSettings = raw;
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0)
         return false;
     active.store(true);

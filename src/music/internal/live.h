@@ -30,7 +30,11 @@ struct LiveState {
     std::atomic<bool> muted[32];
     float levels[32]; // the block being rendered: each channel's loudest moment, 0..1
     void (*innerTick)(Module*) = nullptr;
+    // The last mapSong: for which module, what each order starts with, and when a pass first
+    // reaches each row ([order * 256 + row], -1 never).
+    const Module* mapped = nullptr;
     OrderEntry orders[256];
+    std::vector<int64_t> rowFrames;
 };
 
 extern LiveState liveState;
