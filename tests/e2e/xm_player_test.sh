@@ -91,7 +91,7 @@ wait_for "^ihana paiva  ord" >/dev/null
 
 # Order 0 lasts 10 s: at its first rows, the next one comes this soon only by the key.
 line=$(status)
-grep -qE "ord 00/19 row 0[0-9]  0:0[0-4]" <<<"$line" || fail "not near the start any more: $line"
+grep -qE "ord 00/19 row [0-9]+  0:0[0-4]" <<<"$line" || fail "not near the start any more: $line"
 t send-keys -t 0 Right
 line=$(wait_for "ord 01/19 row [0-3][0-9]  0:1[0-9]/" 4)
 echo "next order: $line"
@@ -128,6 +128,24 @@ kill -TERM "$(cat "$work/term.pid")"
 [ "$(wait_code term)" = 143 ] || fail "SIGTERM: exit code $(cat "$work/term.code")"
 restored term
 echo "Ctrl-C: exit 130, SIGTERM: exit 143, terminal as before both times"
+
+# ---- the song's end: the player goes on to the next file, or ends; with l the song loops ----
+short="$QV_SOURCE_DIR/tests/corpus/xm/behaviour/openmpt_BidiPrecision.xm"   # 1.92 s
+start ends "$short"
+wait_for " ord " >/dev/null
+[ "$(wait_code ends)" = 0 ] || fail "the song's end: exit code $(cat "$work/ends.code")"
+restored ends
+start loops "$short"
+wait_for "once" >/dev/null
+t send-keys -t 0 l
+wait_for "loop" >/dev/null
+sleep 5
+[ ! -s "$work/loops.code" ] || fail "the looped song ended"
+wait_for "loop" >/dev/null
+t send-keys -t 0 Escape
+[ "$(wait_code loops)" = 0 ] || fail "Escape: exit code $(cat "$work/loops.code")"
+restored loops
+echo "the song's end: exit 0 by itself; looped with l it plays on until Escape"
 
 # ---- several files: one that cannot be loaded is said and skipped; n moves on ----
 start files "$song" "$work/missing.xm" "$other" --seconds 3

@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t leadMilliseconds = 150;
 constexpr int pollMilliseconds = 50;
 
-enum class Next { following, previous, quit, stopped };
+enum class Next { following, previous, quit, stopped, failed };
 
 struct Song {
     std::string path;
@@ -114,7 +114,9 @@ public:
             requestOrder(options_.startOrder);
         if (!::play(m)) {
             say(interactive_, "qorvelint-xm: cannot start playback (out of memory, or no thread for the sound)");
-            return Next::stopped;
+            freeModule(m);
+            song.module = nullptr;
+            return Next::failed;
         }
         paused_ = false;
         pausedAt_ = 0;
@@ -308,7 +310,8 @@ int playFiles(const std::vector<std::string>& files, const PlayOptions& options)
         }
         skipped = 0;
         const Next next = player.play(song);
-        if (next == Next::quit || next == Next::stopped)
+        anyFailed |= next == Next::failed;
+        if (next == Next::quit || next == Next::stopped || next == Next::failed)
             break;
         direction = next == Next::previous ? -1 : 1;
         index += direction;
