@@ -174,9 +174,11 @@ bool channelMuted(int channel);
 
 // ---- interactive playback -----------------------------------------------------------------
 // What a player that takes keys needs while the streaming thread runs. The run sequence:
-//   openOutput(rate); map = mapSong(m); setPlaybackLead(150); watchLive(m); play(m);
+//   openOutput(rate); m = loadModule...; map = mapSong(m); setPlaybackLead(150);
+//   setMetering(true); watchLive(m); [requestOrder(start);] play(m);
 //   ... requestOrder / setPaused / setLooping / setChannelMuted from the main thread,
-//   playbackPosition and channelLevels for the display ...; freeModule(m) or stop(m).
+//   playbackPosition (order, row, song ends, levels) for the display ...; freeModule(m).
+// A requestOrder made before play is where play starts.
 // A render that starts at an order: openOffline(rate); mapSong(m); watchSongEnd(m);
 //   startOffline(m); startAtOrder(m, order); renderBlock ...
 struct SongMap {
@@ -195,8 +197,9 @@ void setPlaybackLead(int32_t milliseconds);
 // sets up); before play.
 void watchLive(Module* module);
 // The music goes to row 0 of the order at once: the thread takes the request before its next
-// block and renders again what it had rendered ahead. The last request wins; an order beyond
-// the song is ignored. Any thread.
+// block and renders again what it had rendered ahead (with a lead; without one the jump is
+// heard after the ring). The song-end watch counts the rows a pass plays before that order as
+// played. The last request wins; an order beyond the song is ignored. Any thread.
 void requestOrder(int32_t order);
 // Paused, the module stands still and the device plays silence once what was rendered ahead
 // has played. Any thread.

@@ -130,6 +130,7 @@ void streamingThread(void*)
             platformSleep(5);
             continue;
         }
+        takeOrderRequest(o.current);
         while (o.writeBlock != playing) {
             o.rendering.store(true, std::memory_order_release);
             renderBlock();
