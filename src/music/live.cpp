@@ -73,6 +73,9 @@ void watchFrom(const Module* m, int32_t order)
 
 void landOnOrder(Module* m, int32_t order)
 {
+    // Where the next tick goes, and already where the module says it is.
+    m->orderPosition = order;
+    m->row = 0;
     m->nextOrder = order;
     m->nextRow = 0;
     m->tick = 0;
