@@ -216,6 +216,16 @@ TEST(XmTool, LivePlayEqualsTheWavRender)
     ASSERT_LT(start, 44100u);
     EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + long(start), [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::equal(heard.begin() + long(start), heard.end(), rendered.begin() + 44));
+    // Several files without a terminal: in turn, one that cannot be read said and skipped, the
+    // failure in the exit code; no status line.
+    std::remove(raw.c_str());
+    const ToolRun two = run("'" + song + "' /nonexistent/b.xm '" + song + "' --seconds 0.5",
+                            "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "'");
+    EXPECT_EQ(two.code, 1) << two.output;
+    EXPECT_NE(two.output.find("cannot open /nonexistent/b.xm: No such file or directory"), std::string::npos)
+        << two.output;
+    EXPECT_EQ(two.output.find(" ord "), std::string::npos) << two.output;
+    EXPECT_GE(readFile(raw).size(), 2 * 22050u * 4);
     // With no device at all the player says so.
     const ToolRun none = run("'" + song + "' --seconds 0.5", "SDL_AUDIODRIVER=none");
     EXPECT_EQ(none.code, 1);
