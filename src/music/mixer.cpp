@@ -2,6 +2,7 @@
 // stereo accumulator, following loops and ramping every gain change; converts blocks to
 // 16-bit PCM.
 #include "internal/mixer.h"
+#include "internal/live.h"
 #include "internal/output.h"
 #include "music/music.h"
 
@@ -482,9 +483,28 @@ void mixVoices(float* buffer, int32_t frames)
     if (!buffer || frames <= 0)
         return;
     Voice* voices = mixerState.voices;
-    for (int i = 0; i < mixedVoiceCount; ++i)
-        if (voices[i].sample)
-            mixVoice(voices[i], buffer, frames);
+    const bool metering = liveState.metering.load(std::memory_order_relaxed);
+    for (int i = 0; i < mixedVoiceCount; ++i) {
+        Voice& v = voices[i];
+        if (!v.sample)
+            continue;
+        // Voices i and i + 32 are one channel's pair. Muted, the voice is mixed at a gain of
+        // 0, so it ramps down, moves on as if heard, and ramps back up when unmuted.
+        const int channel = i & 31;
+        if (liveState.muted[channel].load(std::memory_order_relaxed)) {
+            const int32_t left = v.volumeLeft;
+            const int32_t right = v.volumeRight;
+            v.volumeLeft = 0;
+            v.volumeRight = 0;
+            mixVoice(v, buffer, frames);
+            v.volumeLeft = left;
+            v.volumeRight = right;
+            continue;
+        }
+        mixVoice(v, buffer, frames);
+        if (metering)
+            noteVoiceLevel(v, channel);
+    }
 }
 
 void convertToPcm16(int16_t* destination, const float* source, int32_t frames)

@@ -70,10 +70,17 @@ echo "--wav -, /dev/stdout and a file: the same $size bytes, $pass frames as xmp
 command -v script >/dev/null || fail "script (bsdutils) is missing"
 code=0; script -qec "'$xm' '$song' --wav -" /dev/null >"$work/tty" || code=$?
 [ "$code" = 2 ] && grep -q 'standard output is a terminal' "$work/tty" || fail "--wav - onto a terminal: exit $code, $(cat "$work/tty")"
+# Standard error alone a terminal (no keys to take): the progress line there.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/play.raw" \
-  script -qec "'$xm' '$song' --seconds 0.5 2>&1 >'$work/play.out'" /dev/null >"$work/tty"
+  script -qec "'$xm' '$song' --seconds 0.5 </dev/null 2>&1 >'$work/play.out'" /dev/null >"$work/tty"
 grep -q 'order   0/41' "$work/tty" || fail "no progress line on a terminal: $(cat -v "$work/tty")"
 [ ! -s "$work/play.out" ] || fail "playing wrote to standard output: $(cat -v "$work/play.out")"
+rm "$work/tty" "$work/play.raw" "$work/play.out"
+# Standard input a terminal too: the player with keys, its status line there as well.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/play.raw" \
+  script -qec "'$xm' '$song' --seconds 0.5 2>&1 >'$work/play.out'" /dev/null >"$work/tty"
+grep -q ' ord 00/41 ' "$work/tty" || fail "no status line on a terminal: $(cat -v "$work/tty")"
+[ ! -s "$work/play.out" ] || fail "the player wrote to standard output: $(cat -v "$work/play.out")"
 rm "$work/tty" "$work/play.raw" "$work/play.out"
 echo "a terminal: --wav - refused; the progress line on standard error only"
 

@@ -143,7 +143,7 @@ int main(int argc, char** argv)
         double renderTime = -1.0;
         for (int run = 0; run < 3; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            frames = renderSong(m, 44100, int64_t(3600) * 44100, true, [](const int16_t*, int32_t) {});
+            frames = renderSong(m, 44100, int64_t(3600) * 44100, true, 0, [](const int16_t*, int32_t) {});
             const double t = secondsSince(start);
             renderTime = renderTime < 0 ? t : std::min(renderTime, t);
         }

@@ -8,16 +8,19 @@
 #include <cstring>
 
 const char* const usageText =
-    "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
-    "       qorvelint-xm FILE --wav OUT.wav|- [--format s16|s24|f32] [--gain DB]\n"
+    "usage: qorvelint-xm FILE... [--start ORDER] [--loops N] [--seconds N] [--rate HZ]\n"
+    "       qorvelint-xm FILE --wav OUT.wav|- [--format s16|s24|f32] [--gain DB] [--start ORDER]\n"
     "                    [--loops N] [--fade S] [--seconds N] [--rate HZ]\n"
     "       qorvelint-xm --info FILE\n"
     "       qorvelint-xm --help | --version\n"
     "\n"
-    "Plays an XM module through the sound device until it ends (one pass through its order\n"
-    "list), Ctrl-C or SIGTERM; or renders it as fast as possible to a stereo WAV file; or\n"
-    "prints what the module holds. A song whose pattern loops never let it end stops where it\n"
-    "first repeats itself, with a warning.\n"
+    "Plays XM modules through the sound device, one after another, each until it ends (one\n"
+    "pass through its order list), Ctrl-C or SIGTERM; or renders one as fast as possible to a\n"
+    "stereo WAV file; or prints what the module holds. A song whose pattern loops never let it\n"
+    "end stops where it first repeats itself, with a warning.\n"
+    "In a terminal the player takes keys and shows a status line: Space pause, Left/Right\n"
+    "previous/next order, 1-9 and 0 mute channels 1-10, ! unmute all, l loop the song, n/p\n"
+    "next/previous file, q or Escape quit.\n"
     "  --wav OUT.wav  render to OUT.wav instead of playing; '-' writes the WAV to standard\n"
     "                 output, its length in the header. The file appears whole or not at all:\n"
     "                 on an error or a signal nothing is left under OUT.wav. A WAV over 4 GiB\n"
@@ -25,6 +28,8 @@ const char* const usageText =
     "  --format F     s16 (16-bit, the default), s24 (24-bit) or f32 (32-bit float, never\n"
     "                 clipped)\n"
     "  --gain DB      scale the music by DB decibels (-60 to 40) before it is clipped\n"
+    "  --start ORDER  start at that position of the order list (from 0); the song still ends\n"
+    "                 where a pass from its start ends\n"
     "  --loops N      play the song N times through (default 1)\n"
     "  --fade S       then S seconds more, fading to silence\n"
     "  --seconds N    stop after N seconds (default: the song's end, as above)\n"
@@ -33,9 +38,10 @@ const char* const usageText =
     "                 instruments' and samples' names\n"
     "  --help         this text\n"
     "  --version      the version and licence\n"
-    "A progress line goes to standard error while playing, when that is a terminal. Exit\n"
-    "status: 0 done, 1 a file could not be read or written (the reason is given), 2 bad\n"
-    "arguments, 130 / 143 stopped by Ctrl-C / SIGTERM.\n";
+    "Without keys, a progress line goes to standard error while playing when that is a\n"
+    "terminal. Exit status: 0 done, 1 a file could not be read or written (the reason is\n"
+    "given), 2 bad arguments, 128 + the signal when stopped by one (130 Ctrl-C, 143 SIGTERM,\n"
+    "129 SIGHUP).\n";
 
 namespace {
 int badArguments(const std::string& message)
@@ -111,16 +117,22 @@ int parseOptions(int argc, char** argv, Options& o)
                 return badArguments("--fade needs a number of seconds from 0 to 3600");
             renderOnly = true;
             renderOption = arg;
+        } else if (arg == "--start") {
+            double start = 0;
+            if (!takesValue() || !parseNumber(v, 0, 255, start) || start != double(int(start)))
+                return badArguments("--start needs an order position, a whole number from 0");
+            o.start = int32_t(start);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badArguments("unknown option " + arg);
-        } else if (o.file.empty()) {
-            o.file = arg;
         } else {
-            return badArguments("more than one file given");
+            o.files.push_back(arg);
         }
     }
-    if (o.file.empty())
+    if (o.files.empty())
         return badArguments("no file given");
+    o.file = o.files.front();
+    if (o.files.size() > 1 && (o.info || !o.wav.empty()))
+        return badArguments("more than one file given");
     if (o.info && !o.wav.empty())
         return badArguments("--info and --wav do not go together");
     if (renderOnly && o.wav.empty())

@@ -1,12 +1,15 @@
 #pragma once
 // qorvelint-xm's command line: what was asked for, and the usage text.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 enum class SampleFormat { s16, s24, f32 };
 
 struct Options {
-    std::string file;
-    std::string wav; // "-" is standard output
+    std::vector<std::string> files; // played in turn; --wav and --info take one
+    std::string file;               // the first of them
+    std::string wav;                // "-" is standard output
     bool info = false;
     double seconds = -1; // -1: to the song's end
     double rate = 44100;
@@ -14,6 +17,7 @@ struct Options {
     double gainDb = 0;
     int loops = 1;
     double fadeSeconds = 0;
+    int32_t start = -1; // --start: the order position to start at; -1: the song's start
 };
 
 extern const char* const usageText;

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-std::atomic<int> stopSignal{0};
-
 namespace {
 // Without --seconds a render ends where the song does; an hour a pass bounds songs that never
 // do and that the scan cannot tell from very long ones.
@@ -84,6 +82,7 @@ int stopped(OutputFile& out)
 int renderWav(const Options& o, Module* m)
 {
     const auto rate = static_cast<uint32_t>(o.rate);
+    const int32_t startOrder = std::max(o.start, 0);
     const WavSamples samples = wavSamplesOf(o.format);
     const int64_t fadeFrames = static_cast<int64_t>(o.fadeSeconds * rate);
     auto tooLong = [&](int64_t frames) {
@@ -110,7 +109,7 @@ int renderWav(const Options& o, Module* m)
                          timeText(double(cap) / rate).c_str());
     };
     if (endFrame < 0 && (out.tempPath.empty() || tooLong(cap + fadeFrames))) {
-        const SongLength length = scanSongLength(m, rate, o.loops, cap);
+        const SongLength length = scanSongLength(m, rate, o.loops, cap, startOrder);
         if (length.frames < 0) {
             abandonOutput(out);
             std::fprintf(stderr, "qorvelint-xm: out of memory\n");
@@ -141,14 +140,19 @@ int renderWav(const Options& o, Module* m)
         std::fprintf(stderr, "qorvelint-xm: out of memory\n");
         return 1;
     }
+    // A start at a later order lands with what a pass has there: the map of a pass says.
+    if (startOrder > 0)
+        mapSong(m);
     const bool watching = endFrame < 0;
-    if (watching)
-        watchSongEnd(m, o.loops);
     if (!startOffline(m)) {
         abandonOutput(out);
         std::fprintf(stderr, "qorvelint-xm: out of memory\n");
         return 1;
     }
+    if (watching)
+        watchSongEnd(m, o.loops);
+    if (startOrder > 0)
+        startAtOrder(m, startOrder);
     const float gain = static_cast<float>(std::pow(10.0, o.gainDb / 20.0));
     const bool plain = o.format == SampleFormat::s16 && o.gainDb == 0;
     const int32_t blockFrames = outputBlockFrames();
