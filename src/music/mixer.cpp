@@ -432,7 +432,7 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
 
 // The AVX2 path is asked for once, at start-up; tests may turn it off to compare.
 #if QV_WIDE_MIXER
-MixerState mixerState = {{}, nullptr, nullptr, processorHasAvx2()};
+MixerState mixerState = {{}, nullptr, nullptr, processorHasAvx2(), false, nullptr, nullptr, {0}};
 #else
 MixerState mixerState = {};
 #endif
@@ -470,8 +470,25 @@ bool allocateAccumulator(int32_t frames)
     return true;
 }
 
+bool allocateChannelBlocks(int32_t blockFrames)
+{
+    const size_t blockFloats = size_t(blockFrames) * 2;
+    mixerState.scratchBlock = static_cast<float*>(std::calloc(blockFloats, sizeof(float)));
+    if (mixerState.channelBlocksWanted)
+        mixerState.channelBlocks = static_cast<float*>(std::calloc(blockFloats * 32, sizeof(float)));
+    if (!mixerState.scratchBlock || (mixerState.channelBlocksWanted && !mixerState.channelBlocks)) {
+        releaseAccumulator();
+        return false;
+    }
+    return true;
+}
+
 void releaseAccumulator()
 {
+    std::free(mixerState.channelBlocks);
+    std::free(mixerState.scratchBlock);
+    mixerState.channelBlocks = nullptr;
+    mixerState.scratchBlock = nullptr;
     std::free(mixerState.accumulatorAllocation);
     mixerState.accumulatorAllocation = nullptr;
     mixerState.accumulator = nullptr;
@@ -485,6 +502,29 @@ void mixVoices(float* buffer, int32_t frames)
     for (int i = 0; i < mixedVoiceCount; ++i)
         if (voices[i].sample)
             mixVoice(voices[i], buffer, frames);
+}
+
+void mixVoicesMuted(float* buffer, float* scratch, int32_t frames, uint32_t muted)
+{
+    if (!buffer || frames <= 0)
+        return;
+    Voice* voices = mixerState.voices;
+    for (int i = 0; i < mixedVoiceCount; ++i)
+        if (voices[i].sample)
+            mixVoice(voices[i], (muted >> (i & 31) & 1) ? scratch : buffer, frames);
+}
+
+void mixVoicesByChannel(float* blocks, size_t blockFloats, int32_t offset, int32_t frames, int32_t channels)
+{
+    if (!blocks || frames <= 0)
+        return;
+    Voice* voices = mixerState.voices;
+    for (int c = 0; c < channels && c < 32; ++c) {
+        float* out = blocks + size_t(c) * blockFloats + size_t(2) * offset;
+        for (Voice* v : {&voices[c], &voices[c + 32]})
+            if (v->sample)
+                mixVoice(*v, out, frames);
+    }
 }
 
 void convertToPcm16(int16_t* destination, const float* source, int32_t frames)

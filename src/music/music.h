@@ -111,6 +111,14 @@ std::string xmShortSampleText(const XmShortSample& shortfall);
 // bytes are read only during the call.
 Module* loadModuleFromMemory(const uint8_t* data, size_t size);
 
+// ---- the rules a song is played by ---------------------------------------------------
+// The show's own, or the trackers' where those differ and the players musicians compare with
+// (xmp, openmpt123) agree: a key-off on an instrument without a volume envelope then only
+// sets the volume to 0, so a later volume command sounds the note again. A module is loaded
+// with the show's rules; the change applies from the next row.
+enum class PlayRules { show, tracker };
+void setPlayRules(Module* module, PlayRules rules);
+
 // ---- offline rendering ----------------------------------------------------------------
 // The state openOutput sets, without a device (and without needing source callbacks).
 bool openOffline(uint32_t rate);
@@ -121,6 +129,23 @@ bool startOffline(Module* module);
 // Renders the next block of the ring and returns it (outputBlockFrames() stereo frames);
 // null when no module is playing.
 const int16_t* renderBlock();
+
+// ---- channels apart ------------------------------------------------------------------
+// Channels from 0. A muted channel is not heard from the next block rendered on; its notes
+// play on unheard, so unmuting it brings it back where the song is. Safe to call from any
+// thread while the streaming thread plays.
+void setChannelMuted(int channel, bool muted);
+bool channelMuted(int channel);
+// From the next play or startOffline on, keep every block channel by channel as well: the mix
+// is then made of the channels' blocks added in channel order, rounded to float at each
+// sum, so that they add up to it exactly (a muted channel's block is silence). Off by
+// default: the plain mix adds the voices straight into one block.
+void setChannelBlocks(bool on);
+// The block renderBlock made last, as floats before conversion (the 16-bit scale, unclipped),
+// outputBlockFrames() stereo frames: the mix, and one channel's part (null when channel blocks
+// are off, the channel is not in the song, or nothing has been rendered).
+const float* lastMixBlock();
+const float* lastChannelBlock(int channel);
 
 // ---- output state ---------------------------------------------------------------------
 // Stereo frames in a block (20 ms at the rate openOutput or openOffline was given).

@@ -10,6 +10,7 @@
 #include "music/music.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,7 +50,7 @@ int16_t* prepare(Module* m)
     OutputState& o = outputState;
     resetPlayState(m);
     auto* newRing = static_cast<int16_t*>(std::calloc(size_t(o.ringFrames) * 2, sizeof(int16_t)));
-    const bool accumulatorReady = allocateAccumulator(o.ringFrames);
+    const bool accumulatorReady = allocateAccumulator(o.ringFrames) && allocateChannelBlocks(o.blockFrames);
     if (!newRing || !accumulatorReady) {
         std::free(newRing);
         releaseAccumulator();
@@ -57,6 +58,7 @@ int16_t* prepare(Module* m)
     }
     o.current = m;
     o.writeBlock = 0;
+    o.lastBlock = -1;
     o.blocksRendered.store(0, std::memory_order_release);
     o.deviceBytes.store(0, std::memory_order_release);
     o.lastDevicePosition = 0;
@@ -227,6 +229,16 @@ const int16_t* renderBlock()
     std::memset(block, 0, sizeof(float) * 2 * size_t(o.blockFrames));
     o.blockOrder[o.writeBlock].store(m->orderPosition, std::memory_order_relaxed);
     o.blockRow[o.writeBlock].store(m->row, std::memory_order_relaxed);
+    // Muting takes effect at a block's start; the channels' blocks, when kept, make the mix.
+    const int32_t channels = m->channelCount < 32 ? m->channelCount : 32;
+    const uint32_t muted = mixerState.mutedChannels.load(std::memory_order_relaxed) &
+                           (channels == 32 ? ~0u : (uint32_t(1) << channels) - 1);
+    float* const apart = mixerState.channelBlocks;
+    const size_t blockFloats = size_t(2) * o.blockFrames;
+    if (apart)
+        std::memset(apart, 0, sizeof(float) * blockFloats * size_t(channels));
+    else if (muted)
+        std::memset(mixerState.scratchBlock, 0, sizeof(float) * blockFloats);
     int32_t done = 0;
     int32_t left = m->framesLeftInTick;
     while (done < o.blockFrames) {
@@ -235,13 +247,31 @@ const int16_t* renderBlock()
             left = m->framesPerTick > 0 ? m->framesPerTick : 1;
         }
         const int32_t n = left < o.blockFrames - done ? left : o.blockFrames - done;
-        mixVoices(block + 2 * done, n);
+        if (apart)
+            mixVoicesByChannel(apart, blockFloats, done, n, channels);
+        else if (muted)
+            mixVoicesMuted(block + 2 * done, mixerState.scratchBlock + 2 * done, n, muted);
+        else
+            mixVoices(block + 2 * done, n);
         done += n;
         left -= n;
     }
     m->framesLeftInTick = left;
+    // The mix as the channels' blocks added in channel order, each sum rounded to float: the
+    // same sums anyone adding the channels up in that order gets. A muted channel's block is
+    // silence.
+    for (int32_t c = 0; apart && c < channels; ++c) {
+        float* part = apart + size_t(c) * blockFloats;
+        if (muted >> c & 1) {
+            std::memset(part, 0, sizeof(float) * blockFloats);
+            continue;
+        }
+        for (size_t k = 0; k < blockFloats; ++k)
+            block[k] += part[k];
+    }
     int16_t* out = o.ring + size_t(2) * o.writeBlock * o.blockFrames;
     convertToPcm16(out, block, o.blockFrames);
+    o.lastBlock = o.writeBlock;
     o.writeBlock = o.writeBlock + 1 == blockCount ? 0 : o.writeBlock + 1;
     o.blocksRendered.fetch_add(1, std::memory_order_release);
     return out;
@@ -257,5 +287,40 @@ PlaybackPosition playbackPosition()
 }
 
 int32_t outputBlockFrames() { return outputState.blockFrames; }
+
+void setChannelMuted(int channel, bool muted)
+{
+    if (channel < 0 || channel >= 32)
+        return;
+    const uint32_t bit = uint32_t(1) << channel;
+    if (muted)
+        mixerState.mutedChannels.fetch_or(bit, std::memory_order_relaxed);
+    else
+        mixerState.mutedChannels.fetch_and(~bit, std::memory_order_relaxed);
+}
+
+bool channelMuted(int channel)
+{
+    return channel >= 0 && channel < 32 && (mixerState.mutedChannels.load(std::memory_order_relaxed) >> channel & 1);
+}
+
+void setChannelBlocks(bool on) { mixerState.channelBlocksWanted = on; }
+
+const float* lastMixBlock()
+{
+    const OutputState& o = outputState;
+    if (!mixerState.accumulator || o.lastBlock < 0)
+        return nullptr;
+    return mixerState.accumulator + size_t(2) * o.lastBlock * o.blockFrames;
+}
+
+const float* lastChannelBlock(int channel)
+{
+    const OutputState& o = outputState;
+    if (!mixerState.channelBlocks || o.lastBlock < 0 || !o.current || channel < 0 ||
+        channel >= std::min<int>(o.current->channelCount, 32))
+        return nullptr;
+    return mixerState.channelBlocks + size_t(2) * channel * o.blockFrames;
+}
 
 uint32_t renderedBlockCount() { return outputState.blocksRendered.load(std::memory_order_acquire); }

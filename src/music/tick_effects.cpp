@@ -96,7 +96,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
                 c.volume = 0;
                 c.updateFlags |= volumeChanged;
             }
-        } else if (x == exNoteDelay) {
+        } else if (x == exNoteDelay && !(y == 0 && m->rules.noteDelayZeroPlays)) {
             if (m->tick == y) {
                 resetChannelFromSample(&c, s);
                 c.period = c.notePeriod;

@@ -1,6 +1,7 @@
 // qorvelint-xm: plays any XM file through the sound device, renders it to a WAV file, or
 // prints what it holds, on the show's own music player.
 #include "common/wav.h"
+#include "mix_options.h"
 #include "platform/platform.h"
 #include "qv_version.h"
 #include "song_render.h"
@@ -18,6 +19,7 @@
 namespace {
 const char* const usage = "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
                           "       qorvelint-xm FILE --wav OUT.wav [--seconds N] [--rate HZ]\n"
+                          "       qorvelint-xm FILE --stems DIR [--wav OUT.wav] [--seconds N] [--rate HZ]\n"
                           "       qorvelint-xm --info FILE\n"
                           "       qorvelint-xm --help | --version\n"
                           "\n"
@@ -27,6 +29,13 @@ const char* const usage = "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
                           "  --wav OUT.wav  render to OUT.wav instead of playing\n"
                           "  --seconds N    stop after N seconds (default: where the song would loop)\n"
                           "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n"
+                          "  --rules R      tracker (the default): play as FastTracker 2, xmp and openmpt123\n"
+                          "                 agree where the show's replayer differs (a volume after a key-off\n"
+                          "                 without envelope, ED0); show: exactly as the show plays\n"
+                          "  --mute LIST    leave out channels (from 1): 3, 1,4 or 2-5\n"
+                          "  --solo LIST    play only these channels\n"
+                          "  --stems DIR    render each channel to DIR/01.wav, DIR/02.wav, ... (32-bit\n"
+                          "                 float; they add up to the mix), with --wav the mix too\n"
                           "  --info         print the module's header values\n"
                           "  --help         this text\n"
                           "  --version      the version and licence\n";
@@ -164,6 +173,8 @@ int main(int argc, char** argv)
     bool info = false;
     double seconds = -1;
     double rate = 44100;
+    MixOptions mix;
+    std::string mixError;
     if (argc < 2)
         return badArguments("no file given");
     for (int i = 1; i < argc; ++i) {
@@ -195,6 +206,9 @@ int main(int argc, char** argv)
             const char* v = value("--rate");
             if (!v || !parseNumber(v, 8000, 192000, rate) || rate != double(uint32_t(rate)))
                 return badArguments("--rate needs a whole number from 8000 to 192000");
+        } else if (const int taken = takeMixOption(argc, argv, i, mix, mixError); taken != 0) {
+            if (taken < 0)
+                return badArguments(mixError);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badArguments("unknown option " + arg);
         } else if (file.empty()) {
@@ -205,8 +219,8 @@ int main(int argc, char** argv)
     }
     if (file.empty())
         return badArguments("no file given");
-    if (info && !wav.empty())
-        return badArguments("--info and --wav do not go together");
+    if (info && (!wav.empty() || !mix.stems.empty()))
+        return badArguments("--info and --wav or --stems do not go together");
 
     std::vector<uint8_t> bytes;
     std::string error;
@@ -221,9 +235,15 @@ int main(int argc, char** argv)
     // A file cut inside its sample data plays; the person hearing gaps should know why.
     if (const std::string shortfall = xmShortSampleText(lastShortSample()); !shortfall.empty())
         std::fprintf(stderr, "%s: %s\n", file.c_str(), shortfall.c_str());
+    if (!applyMixOptions(m, mix, mixError)) {
+        freeModule(m);
+        return badArguments(mixError);
+    }
     int result;
     if (info)
         result = printInfo(file, bytes, m);
+    else if (!mix.stems.empty())
+        result = renderStems(mix.stems, wav, m, static_cast<uint32_t>(rate), seconds);
     else if (!wav.empty())
         result = renderWav(wav, m, static_cast<uint32_t>(rate), seconds);
     else

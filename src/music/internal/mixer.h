@@ -3,6 +3,7 @@
 // accumulator, which is then turned into 16-bit PCM.
 #include "module.h"
 
+#include <atomic>
 #include <cstdint>
 
 constexpr int voiceCount = 256;
@@ -38,11 +39,24 @@ struct MixerState {
     float* accumulator; // the ring's frames as floats, 16-byte aligned inside the allocation
     void* accumulatorAllocation;
     bool wideMixing; // the AVX2 path: asked of the processor once, tests may turn it off
+    // Channels kept apart: a block of stereo floats for each of the 32 channels, which the mix
+    // is then made of (null unless wanted before the song started), and the block the muted
+    // channels' voices are mixed into and forgotten, so that they move on as if heard.
+    bool channelBlocksWanted;
+    float* channelBlocks;
+    float* scratchBlock;
+    // Bit c set: channel c is not heard. Written from any thread; read once a block.
+    std::atomic<uint32_t> mutedChannels;
 };
 
 extern MixerState mixerState;
 
 void mixVoices(float* buffer, int32_t frames);
+// As mixVoices, but the voices of the channels whose bits are set in muted go into scratch.
+void mixVoicesMuted(float* buffer, float* scratch, int32_t frames, uint32_t muted);
+// Each channel's two voices (c and c + 32) into that channel's block, frames from offset on;
+// the blocks are blockFloats floats apart.
+void mixVoicesByChannel(float* blocks, size_t blockFloats, int32_t offset, int32_t frames, int32_t channels);
 void convertToPcm16(int16_t* destination, const float* source, int32_t frames);
 // Zeroes all voices and gives each its index and a step of 1.
 void resetVoices();
@@ -52,4 +66,8 @@ bool setWideMixing(bool on);
 // A zeroed accumulator of the given stereo frames; false, with none kept, when it cannot be
 // allocated.
 bool allocateAccumulator(int32_t frames);
+// The blocks the channels are mixed into apart (the scratch block always, the channels' blocks
+// when wanted); false, with none kept, when they cannot be allocated.
+bool allocateChannelBlocks(int32_t blockFrames);
+// Releases the accumulator and the channel blocks.
 void releaseAccumulator();

@@ -106,6 +106,19 @@ struct Pattern {
     Cell* cells; // rows x channelCount
 };
 
+// Where the trackers (and the players musicians compare renders with) play a song otherwise
+// than the show's rules do. A module is loaded with every rule off: the show's way.
+struct ReplayRules {
+    // A key-off on an instrument without a volume envelope sets the channel's volume to 0, so a
+    // later volume command sounds the note again; the show's rule keeps it silent at every
+    // later row until an instrument number.
+    bool keyOffZeroesVolume;
+    // ED0 plays the cell at once, as if it had no delay; the show's rule never starts its note.
+    bool noteDelayZeroPlays;
+};
+extern const ReplayRules showRules;
+extern const ReplayRules trackerRules;
+
 struct Module {
     Pattern* patterns;
     Instrument* instruments;
@@ -136,6 +149,7 @@ struct Module {
     // The row whose cells tick 0 read; its later ticks continue them even when E6y has
     // already moved row back for the loop.
     int32_t cellRow;
+    ReplayRules rules;
     void (*tickHandler)(Module*);
     SampleDataHook sampleDataHook;
 };

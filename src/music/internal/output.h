@@ -28,6 +28,7 @@ struct OutputState {
     int32_t rampFrames = 128;
     float rampFramesReciprocal = 1.0f / 128.0f;
     int32_t writeBlock = 0; // next block to render
+    int32_t lastBlock = -1; // the block rendered last, -1 before the first
     bool deviceOpen = false;
     int16_t* ring = nullptr; // the device may still loop it after stop
     Module* current = nullptr;
