@@ -113,9 +113,10 @@ Module* loadModuleFromMemory(const uint8_t* data, size_t size);
 
 // ---- the rules a song is played by ---------------------------------------------------
 // The show's own, or the trackers' where those differ and the players musicians compare with
-// (xmp, openmpt123) agree: a key-off on an instrument without a volume envelope then only
-// sets the volume to 0, so a later volume command sounds the note again. A module is loaded
-// with the show's rules; the change applies from the next row.
+// (xmp, openmpt123) agree (the list is ReplayRules in internal/module.h): a key-off on an
+// instrument without a volume envelope then only sets the volume to 0, so a later volume
+// command sounds the note again, and so on. A module is loaded with the show's rules; the
+// change applies from the next tick.
 enum class PlayRules { show, tracker };
 void setPlayRules(Module* module, PlayRules rules);
 

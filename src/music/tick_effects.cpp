@@ -97,7 +97,16 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
                 c.updateFlags |= volumeChanged;
             }
         } else if (x == exNoteDelay && !(y == 0 && m->rules.noteDelayZeroPlays)) {
-            if (m->tick == y) {
+            if (m->tick == y && cell.note == 0xFF && m->rules.delayedKeyOff) {
+                if (cell.instrument)
+                    resetChannelFromSample(&c, s);
+                if (m->rules.keyOffZeroesVolume && !(soundFor(m, c).instrument->volumeType & envelopeOn))
+                    c.volume = 0;
+                if (cell.volume)
+                    applyVolumeColumn(&c, cell.volume);
+                c.keyOff = 1;
+                c.updateFlags |= volumeChanged;
+            } else if (m->tick == y) {
                 resetChannelFromSample(&c, s);
                 c.period = c.notePeriod;
                 c.updateFlags |= freqChanged;
@@ -138,6 +147,14 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
         }
         break;
     case fxTremor: tremor(&c); break;
+    case fxKeyOff:
+        if (m->rules.keyOffAtTick && m->tick == cell.parameter) {
+            if (m->rules.keyOffZeroesVolume && !(soundFor(m, c).instrument->volumeType & envelopeOn))
+                c.volume = 0;
+            c.keyOff = 1;
+            c.updateFlags |= volumeChanged;
+        }
+        break;
     default: break;
     }
 }

@@ -67,6 +67,19 @@ XmSong squareSong(std::initializer_list<std::pair<int, XmCell>> cells, uint16_t 
     return song;
 }
 
+// The square song's note held on the first channel; the second sets the global volume to 0 at
+// row 4 and back to 64 at row 8.
+XmSong globalVolumeSong()
+{
+    XmSong song = squareSong({{0, {49, 1, 0, 0, 0}}});
+    song.channels = 2;
+    song.patterns[0].cells.clear();
+    song.cell(0, 0, 0) = {49, 1, 0, 0, 0};
+    song.cell(0, 4, 1) = {0, 0, 0, 0x10, 0x00};
+    song.cell(0, 8, 1) = {0, 0, 0, 0x10, 0x40};
+    return song;
+}
+
 // The largest sample of each of the first rows.
 std::vector<int> rowPeaks(const std::vector<int16_t>& pcm, int rows)
 {
@@ -140,8 +153,9 @@ std::vector<float> wavFloats(const std::string& path, int* formatTag = nullptr)
 }
 
 // Each fixture against xmp's and openmpt123's renders of the same file (xmp -o; openmpt123
-// --render --no-float --dither 0), peak per row: rows at full volume peak at 7349 in xmp and
-// 5740 in openmpt123, rows at half volume at 3675 and 2870, silent rows at 0 in both. Ours
+// --render --no-float --dither 0), peak per row (or per row from its third tick on): rows at
+// full volume peak at 7349 in xmp and 5740 in openmpt123, rows at half volume at 3675 and 2870,
+// silent rows at 0 in both. Ours
 // must lie within the peers' range there (2 % either side). The show's rules keep today's
 // rendering of the same fixtures.
 TEST(PlayRules, TrackerRulesPlayWhatBothPeersPlay)
@@ -152,23 +166,41 @@ TEST(PlayRules, TrackerRulesPlayWhatBothPeersPlay)
         XmSong song;
         const char* tracker; // per row: F full, H half, 0 silent, . a row of change not judged
         const char* show;
+        bool fromTickTwo = false; // judge each row from its third tick on
     } const cases[] = {
         {"key-off, then a volume without a note sounds the note again",
          squareSong({{0, {49, 1, 0, 0, 0}}, {4, keyOff}, {8, {0, 0, 0x50, 0, 0}}, {12, {0, 0, 0x30, 0, 0}}}),
          "FFFF.000FFFF.HHH", "FFFF.00000000000"},
         {"a key-off's own volume column sets the volume after it",
          squareSong({{0, {49, 1, 0, 0, 0}}, {4, {97, 0, 0x30, 0, 0}}}), "FFFF.HHHHHHHHHHH", "FFFF.00000000000"},
-        {"a key-off's own C20 sets the volume after it", squareSong({{0, {49, 1, 0, 0, 0}}, {4, {97, 0, 0, 0xC, 0x20}}}),
-         "FFFF.HHHHHHHHHHH", "FFFF.00000000000"},
+        {"a key-off's own C20 sets the volume after it",
+         squareSong({{0, {49, 1, 0, 0, 0}}, {4, {97, 0, 0, 0xC, 0x20}}}), "FFFF.HHHHHHHHHHH", "FFFF.00000000000"},
         {"ED0 plays its cell at once: a key-off with a volume",
          squareSong({{0, {49, 1, 0, 0, 0}}, {4, {97, 0, 0x30, 0xE, 0xD0}}}), "FFFF.HHHHHHHHHHH", "FFFFF.0000000000"},
         {"ED0 plays its cell at once: a note", squareSong({{4, {49, 1, 0, 0xE, 0xD0}}}), "0000FFFFFFFFFFFF",
          "0000000000000000"},
+        {"a key-off under ED3 comes at tick 3 and does not restart the note",
+         squareSong({{0, {49, 1, 0, 0, 0}}, {4, {97, 0, 0, 0xE, 0xD3}}, {8, {0, 0, 0x50, 0, 0}}}), "FFFFF000.FFFFFFF",
+         "FFFFFFFFFFFFFFFF"},
+        {"K03 keys off at tick 3",
+         squareSong({{0, {49, 1, 0, 0, 0}}, {4, {0, 0, 0, 0x14, 3}}, {8, {0, 0, 0x50, 0, 0}}}), "FFFFF000FFFFFFFF",
+         "FFFF000000000000", true},
+        {"G00 and G40 on the second channel reach the first in the same tick", globalVolumeSong(), "FFFF0000FFFFFFFF",
+         "FFFFF0000FFFFFFF", true},
         // Here the peers disagree (openmpt123 fades the note out, xmp does not): ours keeps its
         // fade-out in both rule sets, as openmpt123 does.
         {"key-off with a fade-out and no envelope, then a volume",
          squareSong({{0, {49, 1, 0, 0, 0}}, {4, keyOff}, {8, {0, 0, 0x50, 0, 0}}}, 4000), "FFFF.00000000000",
          "FFFF.00000000000"},
+    };
+    auto peaksOf = [](const std::vector<int16_t>& pcm, bool fromTickTwo) {
+        std::vector<int16_t> late;
+        for (int r = 0; r < 16 && fromTickTwo; ++r) {
+            const auto row = pcm.begin() + 2 * r * rowFrames;
+            late.insert(late.end(), 2 * 2 * 882, 0);
+            late.insert(late.end(), row + 2 * 2 * 882, row + 2 * rowFrames);
+        }
+        return rowPeaks(fromTickTwo ? late : pcm, 16);
     };
     auto judge = [](const std::vector<int>& peaks, const char* expected, const std::string& what) {
         for (size_t r = 0; r < peaks.size(); ++r) {
@@ -183,9 +215,9 @@ TEST(PlayRules, TrackerRulesPlayWhatBothPeersPlay)
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = writeXm(c.song);
-        judge(rowPeaks(renderInProcess(bytes, PlayRules::tracker, 16 * rowFrames), 16), c.tracker,
+        judge(peaksOf(renderInProcess(bytes, PlayRules::tracker, 16 * rowFrames), c.fromTickTwo), c.tracker,
               std::string(c.what) + " (tracker)");
-        judge(rowPeaks(renderInProcess(bytes, PlayRules::show, 16 * rowFrames), 16), c.show,
+        judge(peaksOf(renderInProcess(bytes, PlayRules::show, 16 * rowFrames), c.fromTickTwo), c.show,
               std::string(c.what) + " (show)");
     }
 }
@@ -316,8 +348,7 @@ TEST(ChannelMuting, ToolMutesAndSolosChannels)
     };
     for (const Bad& b : bad) {
         std::string output;
-        EXPECT_EQ(runTool("'" + song + "' --wav '" + temporary("bad.wav") + "' " + b.options, &output), 2)
-            << b.options;
+        EXPECT_EQ(runTool("'" + song + "' --wav '" + temporary("bad.wav") + "' " + b.options, &output), 2) << b.options;
         EXPECT_NE(output.find(b.says), std::string::npos) << b.options << "\n" << output;
     }
     for (const std::string& path : {song, first, second})

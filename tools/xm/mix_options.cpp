@@ -18,7 +18,8 @@ constexpr int channelLimit = 32;
 
 bool parseChannel(const std::string& text, int& channel)
 {
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     channel = std::atoi(text.c_str());
     return channel >= 1 && channel <= channelLimit;

@@ -115,6 +115,14 @@ struct ReplayRules {
     bool keyOffZeroesVolume;
     // ED0 plays the cell at once, as if it had no delay; the show's rule never starts its note.
     bool noteDelayZeroPlays;
+    // A key-off under EDy (y > 0) comes at tick y and does not restart the note; the show's
+    // rule keys off at tick 0 and restarts the note at tick y.
+    bool delayedKeyOff;
+    // A change of global volume reaches every channel in the tick it is made; the show's rule
+    // lets each channel take it up at its next volume change.
+    bool globalVolumeAtOnce;
+    // Kxx keys off at tick xx (never when the row is shorter); the show's rule at tick 0.
+    bool keyOffAtTick;
 };
 extern const ReplayRules showRules;
 extern const ReplayRules trackerRules;
