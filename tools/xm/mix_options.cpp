@@ -85,7 +85,9 @@ public:
             error = "cannot write " + partial_ + ": " + std::strerror(errno);
             return false;
         }
-        std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 18);
+        // The writer gathers its own pieces: no second copy through the stream's buffer.
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        pending_.resize(pendingBytes);
         const std::vector<uint8_t> header = formatHeader(rate_, format_, 0);
         return write(header.data(), header.size(), error);
     }
@@ -95,16 +97,24 @@ public:
     bool add(const float* block, int32_t frames, std::string& error)
     {
         const size_t count = size_t(2) * frames;
-        if (format_ == SampleFormat::f32 && std::endian::native == std::endian::little) {
-            // As stored: scaled in place of a copy, written as it is.
-            floats_.resize(count);
-            for (size_t k = 0; k < count; ++k)
-                floats_[k] = block[k] * (1.0f / 32768.0f);
-            return counted(count * 4, error) && write(floats_.data(), count * 4, error);
-        }
         const int size = bytesPerSample(format_);
-        bytes_.resize(count * size_t(size));
-        uint8_t* out = bytes_.data();
+        const size_t bytes = count * size_t(size);
+        if (!counted(bytes, error))
+            return false;
+        if (used_ + bytes > pending_.size() && !flush(error))
+            return false;
+        if (bytes > pending_.size())
+            pending_.resize(bytes);
+        uint8_t* out = pending_.data() + used_;
+        used_ += bytes;
+        if (format_ == SampleFormat::f32 && std::endian::native == std::endian::little) {
+            // As stored: scaled straight into the bytes to write.
+            for (size_t k = 0; k < count; ++k) {
+                const float v = block[k] * (1.0f / 32768.0f);
+                std::memcpy(out + 4 * k, &v, 4);
+            }
+            return true;
+        }
         for (size_t k = 0; k < count; ++k) {
             uint32_t word;
             if (format_ == SampleFormat::f32) {
@@ -118,19 +128,23 @@ public:
             for (int b = 0; b < size; ++b)
                 *out++ = static_cast<uint8_t>(word >> (8 * b));
         }
-        return counted(bytes_.size(), error) && write(bytes_.data(), bytes_.size(), error);
+        return true;
     }
 
     // The header's sizes, then the file under its own name.
     bool finish(std::string& error)
     {
         const std::vector<uint8_t> header = formatHeader(rate_, format_, static_cast<uint32_t>(dataBytes_));
-        if (std::fseek(file_, 0, SEEK_SET) != 0 || !write(header.data(), header.size(), error))
+        if (!flush(error) || std::fseek(file_, 0, SEEK_SET) != 0 || !write(header.data(), header.size(), error))
             return fail(error);
         const int closed = std::fclose(file_);
         file_ = nullptr;
         if (closed != 0)
             return fail(error = "cannot write " + partial_ + ": " + std::strerror(errno));
+#ifdef _WIN32
+        // Windows renames only onto a name that is free.
+        std::remove(path_.c_str());
+#endif
         if (std::rename(partial_.c_str(), path_.c_str()) != 0)
             return fail(error = "cannot rename " + partial_ + " to " + path_ + ": " + std::strerror(errno));
         done_ = true;
@@ -157,6 +171,12 @@ private:
         error = "cannot write " + path_ + ": a WAV file holds at most 4 GiB";
         return false;
     }
+    bool flush(std::string& error)
+    {
+        const size_t bytes = used_;
+        used_ = 0;
+        return write(pending_.data(), bytes, error);
+    }
     bool write(const void* data, size_t size, std::string& error)
     {
         if (std::fwrite(data, 1, size, file_) == size)
@@ -177,8 +197,9 @@ private:
     std::FILE* file_ = nullptr;
     uint64_t dataBytes_ = 0;
     bool done_ = false;
-    std::vector<uint8_t> bytes_;
-    std::vector<float> floats_;
+    static constexpr size_t pendingBytes = size_t(1) << 18;
+    std::vector<uint8_t> pending_; // gathered, not yet written
+    size_t used_ = 0;
 };
 }
 
