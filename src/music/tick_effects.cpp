@@ -107,7 +107,8 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
                 c.keyOff = 1;
                 c.updateFlags |= volumeChanged;
             } else if (m->tick == y) {
-                resetChannelFromSample(&c, s);
+                if (cell.instrument || !m->rules.delayResetsOnlyWithInstrument)
+                    resetChannelFromSample(&c, s);
                 c.period = c.notePeriod;
                 c.updateFlags |= freqChanged;
                 if (cell.volume)

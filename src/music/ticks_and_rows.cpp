@@ -11,7 +11,7 @@
 ReplayState replayState;
 const Instrument emptyInstrument = {};
 const ReplayRules showRules = {};
-const ReplayRules trackerRules = {true, true, true, true, true};
+const ReplayRules trackerRules = {true, true, true, true, true, true};
 
 namespace {
 constexpr float bpmScale = 0.4f;

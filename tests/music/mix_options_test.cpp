@@ -187,6 +187,10 @@ TEST(PlayRules, TrackerRulesPlayWhatBothPeersPlay)
          "FFFF000000000000", true},
         {"G00 and G40 on the second channel reach the first in the same tick", globalVolumeSong(), "FFFF0000FFFFFFFF",
          "FFFFF0000FFFFFFF", true},
+        {"a delayed note without an instrument keeps the channel's volume; with one it takes the sample's",
+         squareSong(
+             {{0, {49, 1, 0, 0, 0}}, {4, {0, 0, 0x10, 0, 0}}, {8, {49, 0, 0, 0xE, 0xD1}}, {12, {0, 1, 0, 0xE, 0xD1}}}),
+         "FFFF.0000000FFFF", "FFFF.000FFFFFFFF"},
         // Here the peers disagree (openmpt123 fades the note out, xmp does not): ours keeps its
         // fade-out in both rule sets, as openmpt123 does.
         {"key-off with a fade-out and no envelope, then a volume",
