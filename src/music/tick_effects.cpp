@@ -107,8 +107,13 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
                 c.keyOff = 1;
                 c.updateFlags |= volumeChanged;
             } else if (m->tick == y) {
-                if (cell.instrument || !m->rules.delayResetsOnlyWithInstrument)
-                    resetChannelFromSample(&c, s);
+                const int32_t volume = c.volume;
+                const int32_t panning = c.panning;
+                resetChannelFromSample(&c, s);
+                if (!cell.instrument && m->rules.delayResetsOnlyWithInstrument) {
+                    c.volume = volume;
+                    c.panning = panning;
+                }
                 c.period = c.notePeriod;
                 c.updateFlags |= freqChanged;
                 if (cell.volume)

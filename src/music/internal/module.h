@@ -123,8 +123,9 @@ struct ReplayRules {
     bool globalVolumeAtOnce;
     // Kxx keys off at tick xx (never when the row is shorter); the show's rule at tick 0.
     bool keyOffAtTick;
-    // A note delayed by EDy takes the instrument's volume and panning at tick y only when the
-    // cell names an instrument; the show's rule takes them always.
+    // A note delayed by EDy takes the sample's volume and panning at tick y only when the cell
+    // names an instrument (its envelopes start again either way); the show's rule takes them
+    // always.
     bool delayResetsOnlyWithInstrument;
 };
 extern const ReplayRules showRules;
