@@ -112,6 +112,15 @@ std::string xmShortSampleText(const XmShortSample& shortfall);
 // bytes are read only during the call.
 Module* loadModuleFromMemory(const uint8_t* data, size_t size);
 
+// ---- the rules a song is played by ---------------------------------------------------
+// The show's own, or the trackers' where those differ and the players musicians compare with
+// (xmp, openmpt123) agree (the list is ReplayRules in internal/module.h): a key-off on an
+// instrument without a volume envelope then only sets the volume to 0, so a later volume
+// command sounds the note again, and so on. A module is loaded with the show's rules; the
+// change applies from the next tick.
+enum class PlayRules { show, tracker };
+void setPlayRules(Module* module, PlayRules rules);
+
 // ---- offline rendering ----------------------------------------------------------------
 // The state openOutput sets, without a device (and without needing source callbacks).
 bool openOffline(uint32_t rate);
@@ -125,6 +134,18 @@ const int16_t* renderBlock();
 // The block renderBlock last returned as the mixer made it, before the conversion to 16 bits
 // (outputBlockFrames() interleaved stereo frames, 32768 = full scale); null before the first.
 const float* renderedBlockFloats();
+
+// ---- channels apart ------------------------------------------------------------------
+// From the next play or startOffline on, keep every block channel by channel as well: the mix
+// (renderedBlockFloats) is then made of the channels' blocks added in channel order, rounded
+// to float at each sum, so that they add up to it exactly (a channel muted from the start
+// gives silence; setChannelMuted is below). Off by default: the plain mix adds the voices
+// straight into one block.
+void setChannelBlocks(bool on);
+// One channel's part (from 0) of the block renderBlock last returned, as renderedBlockFloats
+// gives the mix; null when channel blocks are off, the channel is not in the song, or nothing
+// has been rendered.
+const float* renderedChannelFloats(int channel);
 
 // ---- output state ---------------------------------------------------------------------
 // Stereo frames in a block (20 ms at the rate openOutput or openOffline was given).
@@ -198,7 +219,8 @@ ModuleNames moduleNames(const uint8_t* data, size_t size);
 
 // ---- channels ---------------------------------------------------------------------------
 // A muted channel (from 0) goes on playing unheard: its notes, effects and positions run as
-// before and it is back in the mix, over a short ramp, when unmuted. Safe from any thread.
+// before. It leaves the mix over a short ramp and is back, over one, when unmuted; muted
+// before the song starts, it is never heard (as if the song lacked it). Safe from any thread.
 void setChannelMuted(int channel, bool muted);
 bool channelMuted(int channel);
 

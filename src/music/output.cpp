@@ -53,7 +53,7 @@ int16_t* prepare(Module* m)
     OutputState& o = outputState;
     resetPlayState(m);
     auto* newRing = static_cast<int16_t*>(std::calloc(size_t(o.ringFrames) * 2, sizeof(int16_t)));
-    const bool accumulatorReady = allocateAccumulator(o.ringFrames);
+    const bool accumulatorReady = allocateAccumulator(o.ringFrames) && allocateChannelBlocks(o.blockFrames);
     if (!newRing || !accumulatorReady) {
         std::free(newRing);
         releaseAccumulator();
@@ -295,6 +295,12 @@ const int16_t* renderBlock()
     const bool metering = liveState.metering.load(std::memory_order_relaxed);
     if (metering)
         std::fill(std::begin(liveState.levels), std::end(liveState.levels), 0.0f);
+    // The channels' blocks, when kept, make the mix.
+    const int32_t channels = m->channelCount < 32 ? m->channelCount : 32;
+    float* const apart = mixerState.channelBlocks;
+    const size_t blockFloats = size_t(2) * o.blockFrames;
+    if (apart)
+        std::memset(apart, 0, sizeof(float) * blockFloats * size_t(channels));
     int32_t done = 0;
     int32_t left = m->framesLeftInTick;
     while (done < o.blockFrames) {
@@ -303,7 +309,10 @@ const int16_t* renderBlock()
             left = m->framesPerTick > 0 ? m->framesPerTick : 1;
         }
         const int32_t n = left < o.blockFrames - done ? left : o.blockFrames - done;
-        mixVoices(block + 2 * done, n);
+        if (apart)
+            mixVoicesByChannel(apart, blockFloats, done, n, channels);
+        else
+            mixVoices(block + 2 * done, n);
         done += n;
         left -= n;
     }
@@ -312,6 +321,14 @@ const int16_t* renderBlock()
         const float level = metering ? std::min(liveState.levels[ch], 1.0f) : 0.0f;
         o.blockLevels[o.writeBlock][ch].store(static_cast<uint8_t>(std::ceil(level * 255.0f)),
                                               std::memory_order_relaxed);
+    }
+    // The mix as the channels' blocks added in channel order, each sum rounded to float: the
+    // same sums anyone adding the channels up in that order gets. A muted channel's voices
+    // were mixed at a gain of 0: its block is silence once their ramp is done.
+    for (int32_t c = 0; apart && c < channels; ++c) {
+        const float* part = apart + size_t(c) * blockFloats;
+        for (size_t k = 0; k < blockFloats; ++k)
+            block[k] += part[k];
     }
     int16_t* out = o.ring + size_t(2) * o.writeBlock * o.blockFrames;
     convertToPcm16(out, block, o.blockFrames);
@@ -337,5 +354,7 @@ PlaybackPosition playbackPosition()
 }
 
 int32_t outputBlockFrames() { return outputState.blockFrames; }
+
+void setChannelBlocks(bool on) { mixerState.channelBlocksWanted = on; }
 
 uint32_t renderedBlockCount() { return outputState.blocksRendered.load(std::memory_order_acquire); }

@@ -105,6 +105,13 @@ if mount -t tmpfs -o size=5m tmpfs "$work/small" 2>/dev/null; then
   code=0; "$xm" "$song" --wav "$work/small/new.wav" 2>"$work/err" || code=$?
   [ "$code" = 1 ] || fail "a full tmpfs: exit $code"
   only "$work/small"
+  # The stems fill it too (14 float stems of 20 s: 99 MB): the first failed write stops the
+  # render, with the reason; no stem is left, whole or in part.
+  code=0; "$xm" "$song" --stems "$work/small/stems" --seconds 20 2>"$work/err" || code=$?
+  [ "$code" = 1 ] || fail "stems on a full tmpfs: exit $code"
+  grep -q "cannot write $work/small/stems/.*: No space left on device" "$work/err" || fail "stems: $(cat "$work/err")"
+  only "$work/small/stems"
+  rmdir "$work/small/stems"
   umount "$work/small"; mounted=""
   echo "a 5 MB tmpfs: exit 1, '$(cat "$work/err")', nothing left"
 else

@@ -1,6 +1,7 @@
 // qorvelint-xm: plays any XM file through the sound device, renders it to a WAV file, or
 // prints what it holds, on the show's own music player.
 #include "info.h"
+#include "mix_options.h"
 #include "options.h"
 #include "output_file.h"
 #include "platform/platform.h"
@@ -82,10 +83,10 @@ int main(int argc, char** argv)
     // installed before the sound device is opened, so SDL keeps its hands off them.
     watchStopSignals();
     // Several files, a start position or a terminal to take keys from: the player.
-    if (!options.info && options.wav.empty() &&
+    if (!options.info && options.wav.empty() && options.stems.empty() &&
         (options.files.size() > 1 || options.start >= 0 || terminalInteractive()))
-        return playFiles(options.files,
-                         {static_cast<uint32_t>(options.rate), options.seconds, options.start, options.loops});
+        return playFiles(options.files, {static_cast<uint32_t>(options.rate), options.seconds, options.start,
+                                         options.loops, options.rules, mutedChannelMask(options)});
     // The song is read before anything is written, and never written over.
     if (!options.wav.empty() && sameFile(options.file, options.wav))
         return fail(options.file + " is the song itself: refusing to write the render over it", 2);
@@ -113,10 +114,14 @@ int main(int argc, char** argv)
                         std::to_string(orders) + " orders are 0 to " + std::to_string(orders - 1),
                     2);
     }
+    if (std::string reason; !applyMixOptions(m, options, reason)) {
+        freeModule(m);
+        return fail(reason, 2);
+    }
     int result;
     if (options.info)
         result = printInfo(options.file, bytes, m);
-    else if (!options.wav.empty())
+    else if (!options.wav.empty() || !options.stems.empty())
         result = renderWav(options, m);
     else
         return playLive(m, options);

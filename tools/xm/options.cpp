@@ -1,6 +1,8 @@
 // qorvelint-xm's options, parsed and checked before any file is opened.
 #include "options.h"
 
+#include "mix_options.h"
+
 #include "qv_version.h"
 
 #include <cstdio>
@@ -9,8 +11,11 @@
 
 const char* const usageText =
     "usage: qorvelint-xm FILE... [--start ORDER] [--loops N] [--seconds N] [--rate HZ]\n"
-    "       qorvelint-xm FILE --wav OUT.wav|- [--format s16|s24|f32] [--gain DB] [--start ORDER]\n"
-    "                    [--loops N] [--fade S] [--seconds N] [--rate HZ]\n"
+    "                    [--rules R] [--mute LIST] [--solo LIST]\n"
+    "       qorvelint-xm FILE --wav OUT.wav|- [--stems DIR] [--format s16|s24|f32] [--gain DB]\n"
+    "                    [--start ORDER] [--loops N] [--fade S] [--seconds N] [--rate HZ]\n"
+    "                    [--rules R] [--mute LIST] [--solo LIST]\n"
+    "       qorvelint-xm FILE --stems DIR [the render's options]\n"
     "       qorvelint-xm --info FILE\n"
     "       qorvelint-xm --help | --version\n"
     "\n"
@@ -34,6 +39,17 @@ const char* const usageText =
     "  --fade S       then S seconds more, fading to silence\n"
     "  --seconds N    stop after N seconds (default: the song's end, as above)\n"
     "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n"
+    "  --rules R      tracker (the default): play as the trackers do where xmp and\n"
+    "                 openmpt123 agree and the show's replayer differs (a volume after a\n"
+    "                 key-off without envelope, delayed key-offs, ED0, Kxx, global volume);\n"
+    "                 show: exactly as the show plays\n"
+    "  --mute LIST    leave out channels (from 1): 3, 1,4 or 2-5; while playing, 1-9 and 0\n"
+    "                 bring them back\n"
+    "  --solo LIST    play only these channels\n"
+    "  --stems DIR    render each channel to DIR/01.wav, DIR/02.wav, ... in the same pass as\n"
+    "                 the mix (with --wav, the mix too), in --format (default f32): read as\n"
+    "                 floats they add up exactly to the f32 mix of the same options (with\n"
+    "                 --gain or --fade, to within rounding); whole or not at all, as --wav\n"
     "  --info         print the module's values, its duration, title, tracker and the\n"
     "                 instruments' and samples' names\n"
     "  --help         this text\n"
@@ -100,6 +116,7 @@ int parseOptions(int argc, char** argv, Options& o)
                 o.format = SampleFormat::f32;
             else
                 return badArguments("--format needs s16, s24 or f32");
+            o.formatGiven = true;
             renderOnly = true;
             renderOption = arg;
         } else if (arg == "--gain") {
@@ -122,6 +139,9 @@ int parseOptions(int argc, char** argv, Options& o)
             if (!takesValue() || !parseNumber(v, 0, 255, start) || start != double(int(start)))
                 return badArguments("--start needs an order position, a whole number from 0");
             o.start = int32_t(start);
+        } else if (std::string error; const int taken = takeMixOption(argc, argv, i, o, error)) {
+            if (taken < 0)
+                return badArguments(error);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badArguments("unknown option " + arg);
         } else {
@@ -131,11 +151,12 @@ int parseOptions(int argc, char** argv, Options& o)
     if (o.files.empty())
         return badArguments("no file given");
     o.file = o.files.front();
-    if (o.files.size() > 1 && (o.info || !o.wav.empty()))
+    const bool render = !o.wav.empty() || !o.stems.empty();
+    if (o.files.size() > 1 && (o.info || render))
         return badArguments("more than one file given");
-    if (o.info && !o.wav.empty())
-        return badArguments("--info and --wav do not go together");
-    if (renderOnly && o.wav.empty())
-        return badArguments(renderOption + " is for a render: give --wav too");
+    if (o.info && render)
+        return badArguments("--info and --wav or --stems do not go together");
+    if (renderOnly && !render)
+        return badArguments(renderOption + " is for a render: give --wav or --stems too");
     return -1;
 }

@@ -79,6 +79,7 @@ public:
         }
         if (const std::string shortfall = xmShortSampleText(lastShortSample()); !shortfall.empty())
             say(interactive_, path + ": " + shortfall);
+        setPlayRules(song.module, options_.rules);
         const ModuleInfo info = moduleInfo(song.module);
         song.path = path;
         song.title = titleOf(bytes, path);
@@ -101,7 +102,7 @@ public:
         Module* m = song.module;
         song.map = mapSong(m);
         for (int ch = 0; ch < 32; ++ch)
-            setChannelMuted(ch, false);
+            setChannelMuted(ch, options_.muted >> ch & 1);
         setPlaybackLead(leadMilliseconds);
         setMetering(interactive_);
         setLooping(looping_);

@@ -1,6 +1,8 @@
 #pragma once
 // Playing through the sound device, one file after another: with keys and a status line when
 // standard input and standard error are terminals, without either otherwise.
+#include "music/music.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@ struct PlayOptions {
     double seconds = -1;     // each file stops after this much played; -1: at its end
     int32_t startOrder = -1; // where each file starts; -1: at its beginning
     int32_t loops = 1;       // passes through each song before it ends
+    PlayRules rules = PlayRules::tracker;
+    uint32_t muted = 0; // bit c: channel c (from 0) starts muted
 };
 
 // Plays the files in turn. 0 when all played, 1 when any could not be loaded (or the device
