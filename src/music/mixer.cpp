@@ -2,6 +2,7 @@
 // stereo accumulator, following loops and ramping every gain change; converts blocks to
 // 16-bit PCM.
 #include "internal/mixer.h"
+#include "internal/live.h"
 #include "internal/output.h"
 #include "music/music.h"
 
@@ -432,7 +433,7 @@ void mixVoice(Voice& v, float* buffer, int32_t frames)
 
 // The AVX2 path is asked for once, at start-up; tests may turn it off to compare.
 #if QV_WIDE_MIXER
-MixerState mixerState = {{}, nullptr, nullptr, processorHasAvx2()};
+MixerState mixerState = {{}, nullptr, nullptr, processorHasAvx2(), false, nullptr};
 #else
 MixerState mixerState = {};
 #endif
@@ -470,11 +471,46 @@ bool allocateAccumulator(int32_t frames)
     return true;
 }
 
+bool allocateChannelBlocks(int32_t blockFrames)
+{
+    if (!mixerState.channelBlocksWanted)
+        return true;
+    mixerState.channelBlocks = static_cast<float*>(std::calloc(size_t(blockFrames) * 2 * 32, sizeof(float)));
+    if (!mixerState.channelBlocks) {
+        releaseAccumulator();
+        return false;
+    }
+    return true;
+}
+
 void releaseAccumulator()
 {
+    std::free(mixerState.channelBlocks);
+    mixerState.channelBlocks = nullptr;
     std::free(mixerState.accumulatorAllocation);
     mixerState.accumulatorAllocation = nullptr;
     mixerState.accumulator = nullptr;
+}
+
+namespace {
+// One voice of the channel into out. Muted, the voice is mixed at a gain of 0, so it ramps
+// down, moves on as if heard, and ramps back up when unmuted.
+inline void mixChannelVoice(Voice& v, int channel, float* out, int32_t frames, bool metering)
+{
+    if (liveState.muted[channel].load(std::memory_order_relaxed)) {
+        const int32_t left = v.volumeLeft;
+        const int32_t right = v.volumeRight;
+        v.volumeLeft = 0;
+        v.volumeRight = 0;
+        mixVoice(v, out, frames);
+        v.volumeLeft = left;
+        v.volumeRight = right;
+        return;
+    }
+    mixVoice(v, out, frames);
+    if (metering)
+        noteVoiceLevel(v, channel);
+}
 }
 
 void mixVoices(float* buffer, int32_t frames)
@@ -482,9 +518,25 @@ void mixVoices(float* buffer, int32_t frames)
     if (!buffer || frames <= 0)
         return;
     Voice* voices = mixerState.voices;
+    const bool metering = liveState.metering.load(std::memory_order_relaxed);
+    // Voices i and i + 32 are one channel's pair.
     for (int i = 0; i < mixedVoiceCount; ++i)
         if (voices[i].sample)
-            mixVoice(voices[i], buffer, frames);
+            mixChannelVoice(voices[i], i & 31, buffer, frames, metering);
+}
+
+void mixVoicesByChannel(float* blocks, size_t blockFloats, int32_t offset, int32_t frames, int32_t channels)
+{
+    if (!blocks || frames <= 0)
+        return;
+    Voice* voices = mixerState.voices;
+    const bool metering = liveState.metering.load(std::memory_order_relaxed);
+    for (int c = 0; c < channels && c < 32; ++c) {
+        float* out = blocks + size_t(c) * blockFloats + size_t(2) * offset;
+        for (Voice* v : {&voices[c], &voices[c + 32]})
+            if (v->sample)
+                mixChannelVoice(*v, c, out, frames, metering);
+    }
 }
 
 void convertToPcm16(int16_t* destination, const float* source, int32_t frames)

@@ -112,6 +112,15 @@ std::string xmShortSampleText(const XmShortSample& shortfall);
 // bytes are read only during the call.
 Module* loadModuleFromMemory(const uint8_t* data, size_t size);
 
+// ---- the rules a song is played by ---------------------------------------------------
+// The show's own, or the trackers' where those differ and the players musicians compare with
+// (xmp, openmpt123) agree (the list is ReplayRules in internal/module.h): a key-off on an
+// instrument without a volume envelope then only sets the volume to 0, so a later volume
+// command sounds the note again, and so on. A module is loaded with the show's rules; the
+// change applies from the next tick.
+enum class PlayRules { show, tracker };
+void setPlayRules(Module* module, PlayRules rules);
+
 // ---- offline rendering ----------------------------------------------------------------
 // The state openOutput sets, without a device (and without needing source callbacks).
 bool openOffline(uint32_t rate);
@@ -126,6 +135,18 @@ const int16_t* renderBlock();
 // (outputBlockFrames() interleaved stereo frames, 32768 = full scale); null before the first.
 const float* renderedBlockFloats();
 
+// ---- channels apart ------------------------------------------------------------------
+// From the next play or startOffline on, keep every block channel by channel as well: the mix
+// (renderedBlockFloats) is then made of the channels' blocks added in channel order, rounded
+// to float at each sum, so that they add up to it exactly (a channel muted from the start
+// gives silence; setChannelMuted is below). Off by default: the plain mix adds the voices
+// straight into one block.
+void setChannelBlocks(bool on);
+// One channel's part (from 0) of the block renderBlock last returned, as renderedBlockFloats
+// gives the mix; null when channel blocks are off, the channel is not in the song, or nothing
+// has been rendered.
+const float* renderedChannelFloats(int channel);
+
 // ---- output state ---------------------------------------------------------------------
 // Stereo frames in a block (20 ms at the rate openOutput or openOffline was given).
 int32_t outputBlockFrames();
@@ -137,6 +158,9 @@ struct PlaybackPosition {
     uint64_t framesPlayed; // frames the device has played since play
     int32_t order;         // order and row at the start of the block being played
     int32_t row;
+    uint32_t songEnds;  // song ends passed before that block (with watchLive)
+    bool finished;      // the song had ended there with looping off (with watchLive)
+    uint8_t levels[32]; // each channel's loudest moment in it, 0..255 (with setMetering)
 };
 // Where the device is; safe to call from the main thread while the thread runs.
 PlaybackPosition playbackPosition();
@@ -158,9 +182,10 @@ struct SongLength {
     bool ended;     // an end was found within maxFrames
     bool neverEnds; // that end is a repeated state of pattern loops
 };
-// The song's length at the rate, by running the replayer alone from the start (no mixing):
-// the frame the watch above would give a render. Leaves nothing playing.
-SongLength scanSongLength(Module* module, uint32_t rate, int32_t passes, int64_t maxFrames);
+// The song's length at the rate, by running the replayer alone (no mixing) from the start, or
+// from row 0 of startOrder as startAtOrder lands there (the first pass then ends where a pass
+// from the start ends): the frame the watch above would give a render. Leaves nothing playing.
+SongLength scanSongLength(Module* module, uint32_t rate, int32_t passes, int64_t maxFrames, int32_t startOrder = 0);
 
 // ---- what a loaded song holds -------------------------------------------------------------
 struct ModuleInfo {
@@ -191,3 +216,51 @@ struct ModuleNames {
     std::vector<std::vector<std::string>> samples; // per instrument
 };
 ModuleNames moduleNames(const uint8_t* data, size_t size);
+
+// ---- channels ---------------------------------------------------------------------------
+// A muted channel (from 0) goes on playing unheard: its notes, effects and positions run as
+// before. It leaves the mix over a short ramp and is back, over one, when unmuted; muted
+// before the song starts, it is never heard (as if the song lacked it). Safe from any thread.
+void setChannelMuted(int channel, bool muted);
+bool channelMuted(int channel);
+
+// ---- interactive playback -----------------------------------------------------------------
+// What a player that takes keys needs while the streaming thread runs. The run sequence:
+//   openOutput(rate); m = loadModule...; map = mapSong(m); setPlaybackLead(150);
+//   setMetering(true); watchLive(m); [requestOrder(start);] play(m);
+//   ... requestOrder / setPaused / setLooping / setChannelMuted from the main thread,
+//   playbackPosition (order, row, song ends, levels) for the display ...; freeModule(m).
+// A requestOrder made before play is where play starts.
+// A render that starts at an order: openOffline(rate); mapSong(m); startOffline(m);
+//   watchSongEnd(m, passes); startAtOrder(m, order); renderBlock ...
+struct SongMap {
+    int64_t endFrame;               // where one pass through the song ends; -1 if not within an hour
+    std::vector<int64_t> rowFrames; // [order * 256 + row]: the frame a pass first reaches it, or -1
+};
+// Works through one pass of the song tick by tick without mixing, at the rate of the last
+// openOutput or openOffline, and keeps the speed, tempo and global volume the pass has where it
+// first reaches each order: a jump or a start there takes them. Not while anything plays.
+SongMap mapSong(Module* module);
+// The streaming thread keeps only about this much rendered ahead of the device instead of the
+// whole ring (two seconds), so that a pause, a mute or a jump is heard that much later at most;
+// 0 (the default) keeps the whole ring ahead, as the show plays. Set before play.
+void setPlaybackLead(int32_t milliseconds);
+// Installs the tick handler that takes the requests below (over the song-end watch, which it
+// sets up for that many passes); before play.
+void watchLive(Module* module, int32_t passes = 1);
+// The music goes to row 0 of the order at once: the thread takes the request before its next
+// block and renders again what it had rendered ahead (with a lead; without one the jump is
+// heard after the ring). The song-end watch counts the rows a pass plays before that order as
+// played. The last request wins; an order beyond the song is ignored. Any thread.
+void requestOrder(int32_t order);
+// Paused, the module stands still and the device plays silence once what was rendered ahead
+// has played. Any thread.
+void setPaused(bool paused);
+// At the song's end (where it comes round to a row it has played): go on at its restart
+// position (the default), or fade out over a ramp and stay silent. Any thread.
+void setLooping(bool looping);
+// Keeps each channel's level for playbackPosition to report; costs a few reads a voice.
+void setMetering(bool on);
+// The position of an offline render just started (startOffline): row 0 of the order, as
+// requestOrder lands there. False for an order beyond the song or while the thread runs.
+bool startAtOrder(Module* module, int32_t order);

@@ -86,28 +86,54 @@ int64_t songEndFrame() { return songEndWatch.endFrame.load(std::memory_order_acq
 
 bool songNeverEnds() { return songEndWatch.neverEnds.load(std::memory_order_acquire); }
 
-SongLength scanSongLength(Module* m, uint32_t rate, int32_t passes, int64_t maxFrames)
+void forgetLoopStates()
 {
-    SongLength length = {-1, false, false};
-    // The replayer alone, from the song's start as the render starts it: the ticks fall on the
-    // same frames, so the end found here is the render's to the frame.
-    if (!m || !openOffline(rate) || !startOffline(m))
-        return length;
-    // E5y sets a sample's finetune for good; the render that follows must find the song as
-    // it was loaded.
+    SongEndWatch& w = songEndWatch;
+    std::fill(w.looped.begin(), w.looped.end(), uint8_t(0));
+    w.loopStates.clear();
+    w.neverEnds.store(false, std::memory_order_release);
+}
+
+std::vector<int8_t> sampleFinetunes(const Module* m)
+{
     std::vector<int8_t> finetunes;
     for (int32_t i = 0; i < m->instrumentCount; ++i)
         for (int32_t j = 0; j < m->instruments[i].sampleCount; ++j)
             finetunes.push_back(m->instruments[i].samples[j]->finetune);
+    return finetunes;
+}
+
+void restoreFinetunes(Module* m, const std::vector<int8_t>& finetunes)
+{
+    size_t k = 0;
+    for (int32_t i = 0; i < m->instrumentCount; ++i)
+        for (int32_t j = 0; j < m->instruments[i].sampleCount && k < finetunes.size(); ++j)
+            m->instruments[i].samples[j]->finetune = finetunes[k++];
+}
+
+SongLength scanSongLength(Module* m, uint32_t rate, int32_t passes, int64_t maxFrames, int32_t startOrder)
+{
+    SongLength length = {-1, false, false};
+    // The replayer alone, from where the render starts: the ticks fall on the same frames, so
+    // the end found here is the render's to the frame. A later order is landed on as the
+    // render lands there, from the map of a pass.
+    if (!m || !openOffline(rate))
+        return length;
+    if (startOrder > 0)
+        mapSong(m);
+    if (!startOffline(m))
+        return length;
+    const std::vector<int8_t> finetunes = sampleFinetunes(m);
     watchSongEnd(m, passes);
+    if (startOrder > 0 && !startAtOrder(m, startOrder)) {
+        stop(m);
+        return length;
+    }
     SongEndWatch& w = songEndWatch;
     while (songEndFrame() < 0 && w.framesBeforeTick < maxFrames)
         m->tickHandler(m);
     stop(m);
-    size_t k = 0;
-    for (int32_t i = 0; i < m->instrumentCount; ++i)
-        for (int32_t j = 0; j < m->instruments[i].sampleCount; ++j)
-            m->instruments[i].samples[j]->finetune = finetunes[k++];
+    restoreFinetunes(m, finetunes);
     const int64_t end = songEndFrame();
     length.ended = end >= 0 && end <= maxFrames;
     length.frames = length.ended ? end : maxFrames;

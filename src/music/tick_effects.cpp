@@ -96,9 +96,24 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
                 c.volume = 0;
                 c.updateFlags |= volumeChanged;
             }
-        } else if (x == exNoteDelay) {
-            if (m->tick == y) {
+        } else if (x == exNoteDelay && !(y == 0 && m->rules.noteDelayZeroPlays)) {
+            if (m->tick == y && cell.note == 0xFF && m->rules.delayedKeyOff) {
+                if (cell.instrument)
+                    resetChannelFromSample(&c, s);
+                if (m->rules.keyOffZeroesVolume && !(soundFor(m, c).instrument->volumeType & envelopeOn))
+                    c.volume = 0;
+                if (cell.volume)
+                    applyVolumeColumn(&c, cell.volume);
+                c.keyOff = 1;
+                c.updateFlags |= volumeChanged;
+            } else if (m->tick == y) {
+                const int32_t volume = c.volume;
+                const int32_t panning = c.panning;
                 resetChannelFromSample(&c, s);
+                if (!cell.instrument && m->rules.delayResetsOnlyWithInstrument) {
+                    c.volume = volume;
+                    c.panning = panning;
+                }
                 c.period = c.notePeriod;
                 c.updateFlags |= freqChanged;
                 if (cell.volume)
@@ -138,6 +153,14 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
         }
         break;
     case fxTremor: tremor(&c); break;
+    case fxKeyOff:
+        if (m->rules.keyOffAtTick && m->tick == cell.parameter) {
+            if (m->rules.keyOffZeroesVolume && !(soundFor(m, c).instrument->volumeType & envelopeOn))
+                c.volume = 0;
+            c.keyOff = 1;
+            c.updateFlags |= volumeChanged;
+        }
+        break;
     default: break;
     }
 }

@@ -10,6 +10,8 @@
 
 ReplayState replayState;
 const Instrument emptyInstrument = {};
+const ReplayRules showRules = {};
+const ReplayRules trackerRules = {true, true, true, true, true, true};
 
 namespace {
 constexpr float bpmScale = 0.4f;
@@ -208,6 +210,8 @@ void rowEffect(Module* m, Channel& c, const Cell& cell, const Instrument* ins, S
             c.updateFlags |= volumeChanged;
             break;
         case exNoteDelay:
+            if (y == 0 && m->rules.noteDelayZeroPlays)
+                break;
             c.period = savedPeriod;
             c.volume = savedVolume;
             c.panning = savedPanning;
@@ -453,19 +457,33 @@ void processRow(Module* m)
         c.updateFlags |= freqChanged | volumeChanged;
         if (cell.instrument != 0)
             resetChannelFromSample(&c, s);
+        const bool delayed = cell.effect == fxExtended && (cell.parameter >> 4) == exNoteDelay && (cell.parameter & 15);
+        const bool keyOff = (cell.note == 0xFF && !(delayed && m->rules.delayedKeyOff)) ||
+                            (cell.effect == fxKeyOff && !(cell.parameter != 0 && m->rules.keyOffAtTick));
+        // The trackers' key-off comes before the cell's volume column and effect, which may
+        // set a volume again at once.
+        if (keyOff && m->rules.keyOffZeroesVolume && !(ins->volumeType & envelopeOn))
+            c.volume = 0;
         if (cell.volume != 0)
             applyVolumeColumn(&c, cell.volume);
-        if (cell.note == 0xFF || cell.effect == fxKeyOff)
+        if (keyOff)
             c.keyOff = 1;
-        stepEnvelopesAndFade(c, ins, true);
+        stepEnvelopesAndFade(c, ins, !m->rules.keyOffZeroesVolume);
         rowEffect(m, c, cell, ins, s, jumped, savedPeriod, savedVolume, savedPanning);
         autoVibrato(&c, ins);
         updateVoice(&c, s, m);
     }
 }
 
+void setPlayRules(Module* m, PlayRules rules)
+{
+    if (m)
+        m->rules = rules == PlayRules::tracker ? trackerRules : showRules;
+}
+
 void playTick(Module* m)
 {
+    const int32_t globalVolume = m->globalVolume;
     if (m->tick != 0) {
         processTick(m);
     } else {
@@ -485,6 +503,13 @@ void playTick(Module* m)
                     m->nextOrder = m->restartPosition < m->songLength ? m->restartPosition : 0;
                 m->nextRow = 0;
             }
+        }
+    }
+    if (m->rules.globalVolumeAtOnce && m->globalVolume != globalVolume) {
+        for (int32_t ch = 0; ch < std::min<int32_t>(m->channelCount, channelTableSize); ++ch) {
+            Channel& c = replayState.channels[ch];
+            c.updateFlags = volumeChanged;
+            updateVoice(&c, soundFor(m, c).sample, m);
         }
     }
     m->tick += 1;

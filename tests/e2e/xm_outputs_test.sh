@@ -70,10 +70,17 @@ echo "--wav -, /dev/stdout and a file: the same $size bytes, $pass frames as xmp
 command -v script >/dev/null || fail "script (bsdutils) is missing"
 code=0; script -qec "'$xm' '$song' --wav -" /dev/null >"$work/tty" || code=$?
 [ "$code" = 2 ] && grep -q 'standard output is a terminal' "$work/tty" || fail "--wav - onto a terminal: exit $code, $(cat "$work/tty")"
+# Standard error alone a terminal (no keys to take): the progress line there.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/play.raw" \
-  script -qec "'$xm' '$song' --seconds 0.5 2>&1 >'$work/play.out'" /dev/null >"$work/tty"
+  script -qec "'$xm' '$song' --seconds 0.5 </dev/null 2>&1 >'$work/play.out'" /dev/null >"$work/tty"
 grep -q 'order   0/41' "$work/tty" || fail "no progress line on a terminal: $(cat -v "$work/tty")"
 [ ! -s "$work/play.out" ] || fail "playing wrote to standard output: $(cat -v "$work/play.out")"
+rm "$work/tty" "$work/play.raw" "$work/play.out"
+# Standard input a terminal too: the player with keys, its status line there as well.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/play.raw" \
+  script -qec "'$xm' '$song' --seconds 0.5 2>&1 >'$work/play.out'" /dev/null >"$work/tty"
+grep -q ' ord 00/41 ' "$work/tty" || fail "no status line on a terminal: $(cat -v "$work/tty")"
+[ ! -s "$work/play.out" ] || fail "the player wrote to standard output: $(cat -v "$work/play.out")"
 rm "$work/tty" "$work/play.raw" "$work/play.out"
 echo "a terminal: --wav - refused; the progress line on standard error only"
 
@@ -98,6 +105,13 @@ if mount -t tmpfs -o size=5m tmpfs "$work/small" 2>/dev/null; then
   code=0; "$xm" "$song" --wav "$work/small/new.wav" 2>"$work/err" || code=$?
   [ "$code" = 1 ] || fail "a full tmpfs: exit $code"
   only "$work/small"
+  # The stems fill it too (14 float stems of 20 s: 99 MB): the first failed write stops the
+  # render, with the reason; no stem is left, whole or in part.
+  code=0; "$xm" "$song" --stems "$work/small/stems" --seconds 20 2>"$work/err" || code=$?
+  [ "$code" = 1 ] || fail "stems on a full tmpfs: exit $code"
+  grep -q "cannot write $work/small/stems/.*: No space left on device" "$work/err" || fail "stems: $(cat "$work/err")"
+  only "$work/small/stems"
+  rmdir "$work/small/stems"
   umount "$work/small"; mounted=""
   echo "a 5 MB tmpfs: exit 1, '$(cat "$work/err")', nothing left"
 else

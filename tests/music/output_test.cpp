@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -249,4 +250,59 @@ TEST_F(OutputTest, PlayFailsWithoutRoomForItsBuffersAndStartsNothing)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(playWithNoRoomForItsBuffers(), ::testing::ExitedWithCode(0),
                 "play=false stop=true device=idle rendered=0\n");
+}
+
+// A player that takes keys: a short lead instead of the whole ring, a jump taken at once with
+// what was ahead rendered again, a pause that stands the song still and plays silence.
+TEST_F(OutputTest, WithALeadJumpsAndPausesAreRenderedAtOnce)
+{
+    XmSong song = busySong();
+    song.orders = {0, 0, 0};
+    const std::vector<uint8_t> bytes = writeXm(song);
+    const std::vector<int16_t> expected = offlineBlocks(bytes, 10);
+    const size_t blockValues = 884 * 2;
+
+    setModuleSource(memorySourceOpen, memorySourceClose, memorySourceRead, memorySourceSeek, memorySourceTell);
+    ASSERT_TRUE(openOutput(44100));
+    Module* m = loadXmBytes(bytes);
+    ASSERT_NE(m, nullptr);
+    setPlaybackLead(150); // 8 blocks of 20 ms
+    watchLive(m);
+    ASSERT_TRUE(play(m));
+    EXPECT_EQ(outputState.blocksRendered.load(), 8u);
+    const auto* ring = static_cast<const int16_t*>(headlessAudioRing(nullptr));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(std::memcmp(ring, expected.data(), 8 * blockValues * 2), 0);
+    EXPECT_TRUE(std::all_of(ring + 8 * blockValues, ring + 100 * blockValues, [](int16_t v) { return v == 0; }));
+
+    // The device leaves block 0: block 8 follows, the song's next 20 ms.
+    headlessAdvanceAudio(884 * 4 + 8);
+    ASSERT_TRUE(waitFor(9));
+    EXPECT_EQ(std::memcmp(ring + 8 * blockValues, expected.data() + 8 * blockValues, blockValues * 2), 0);
+
+    // Playing block 1: the jump starts at block 3, the device may already be reading block 2.
+    requestOrder(2);
+    ASSERT_TRUE(waitFor(15));
+    EXPECT_EQ(outputState.blockOrder[2].load(), 0);
+    for (int b = 3; b <= 8; ++b)
+        EXPECT_EQ(outputState.blockOrder[b].load(), 2) << b;
+    EXPECT_EQ(outputState.blockRow[3].load(), 0);
+
+    // Paused: the blocks after the lead are silence, and the song stands where it was.
+    setPaused(true);
+    const int32_t orderAtPause = m->orderPosition;
+    const int32_t rowAtPause = m->row;
+    headlessAdvanceAudio(884 * 4 * 4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (outputState.writeBlock != 13 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(outputState.writeBlock, 13);
+    EXPECT_EQ(outputState.blocksRendered.load(), 15u);
+    EXPECT_TRUE(std::all_of(ring + 9 * blockValues, ring + 13 * blockValues, [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(outputState.blockOrder[12].load(), orderAtPause);
+    EXPECT_EQ(outputState.blockRow[12].load(), rowAtPause);
+
+    EXPECT_TRUE(freeModule(m));
+    setPaused(false);
+    setPlaybackLead(0);
 }

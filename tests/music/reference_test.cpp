@@ -86,3 +86,47 @@ TEST(SongRenders, AgreeWithLibxmpOnLengthClippingAndSilence)
     std::remove(ours.c_str());
     std::remove(theirs.c_str());
 }
+
+// --start: from the middle of the order list to where the song ends, as xmp's -s plays it.
+// Songs whose whole length xmp and ours disagree on (roadblas.xm's loop) say nothing here.
+TEST(SongRenders, StartAtAnOrderEndsWhereLibxmpsDoes)
+{
+    if (std::system("command -v xmp >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmp is not installed";
+    const std::string prefix = testing::TempDir() + "qv_reference_start_" + std::to_string(getpid());
+    const std::string ours = prefix + "_ours.wav";
+    const std::string theirs = prefix + "_xmp.wav";
+    auto seconds = [](const std::string& wav) { return double(wavSamples(wav).size()) / (2 * 44100); };
+    auto render = [&](const std::string& song, int order) {
+        const std::string start = order > 0 ? " --start " + std::to_string(order) : "";
+        const std::string xmpStart = order > 0 ? " -s " + std::to_string(order) : "";
+        EXPECT_EQ(std::system(("'" + std::string(QV_BIN_DIR) + "/qorvelint-xm' '" + song + "' --wav '" + ours + "'" +
+                               start + " >/dev/null")
+                                  .c_str()),
+                  0)
+            << song;
+        EXPECT_EQ(std::system(("xmp -q" + xmpStart + " -o '" + theirs + "' '" + song + "' >/dev/null 2>&1").c_str()), 0)
+            << song;
+        return std::pair{seconds(ours), seconds(theirs)};
+    };
+    int compared = 0;
+    for (const fs::path& path : corpusFiles("xm/songs", {".xm"})) {
+        const std::string song = path.string();
+        const auto [whole, wholeXmp] = render(song, 0);
+        if (usesSpeedZero(song) || std::abs(whole - wholeXmp) > 0.05)
+            continue;
+        std::ifstream in(song, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Module* m = loadXmBytes(bytes);
+        ASSERT_NE(m, nullptr) << song;
+        const int order = moduleInfo(m).orders / 2;
+        freeModule(m);
+        const auto [tail, tailXmp] = render(song, order);
+        EXPECT_NEAR(tail, tailXmp, 0.05) << song << " from order " << order;
+        EXPECT_LT(tail, whole - 1.0) << song;
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
+    std::remove(ours.c_str());
+    std::remove(theirs.c_str());
+}

@@ -98,7 +98,11 @@ TEST(XmTool, ArgumentsAndErrors)
         {"a.xm --wav x.wav --fade -1", 2, "--fade needs"},
         {"a.xm --fade 3", 2, "--fade is for a render"},
         {"a.xm --format f32", 2, "--format is for a render"},
-        {"a.xm b.xm", 2, "more than one file"},
+        {"a.xm b.xm --wav out.wav", 2, "more than one file"},
+        {"--info a.xm b.xm", 2, "more than one file"},
+        {"a.xm --start", 2, "--start needs"},
+        {"a.xm --start -1", 2, "--start needs"},
+        {"a.xm --start 1.5", 2, "--start needs"},
         {"/nonexistent/song.xm --info", 1, "cannot open /nonexistent/song.xm"},
     };
     for (const Case& c : cases) {
@@ -204,6 +208,59 @@ TEST(XmTool, WavIsOnePassAndEqualsTheOfflineRender)
     EXPECT_EQ(run("'" + song + "' --wav /nonexistent/dir/out.wav").code, 1);
 }
 
+TEST(XmTool, StartRendersTheSongsTailFromThatOrder)
+{
+    // Three orders of 16 rows at speed 4 and 125 BPM (882 frames a tick): 56448 frames each.
+    // A note every 4 rows; order 0 sets a global volume of 16 that order 2 must still have.
+    XmSong song;
+    song.speed = 4;
+    song.orders = {0, 1, 2};
+    song.patterns = {XmPattern{16, {}}, XmPattern{16, {}}, XmPattern{16, {}}};
+    song.instruments.push_back(simpleInstrument(100, 1));
+    song.cell(0, 1, 0) = {0, 0, 0, 0x10, 16};
+    for (int p = 0; p < 3; ++p)
+        for (int row = 0; row < 16; row += 4)
+            song.cell(p, row, 0) = {uint8_t(49 + 3 * p + row / 4), 1, 0, 0, 0};
+    const std::string path = temporary("three.xm");
+    writeFile(path, writeXm(song));
+    const std::string whole = temporary("whole.wav");
+    const std::string tail = temporary("tail.wav");
+    ASSERT_EQ(run("'" + path + "' --wav '" + whole + "'").code, 0);
+    const ToolRun r = run("'" + path + "' --wav '" + tail + "' --start 2");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const std::vector<uint8_t> a = readFile(whole);
+    const std::vector<uint8_t> b = readFile(tail);
+    constexpr size_t orderBytes = 16 * 4 * 882 * 4;
+    ASSERT_EQ(a.size(), 44 + 3 * orderBytes);
+    ASSERT_EQ(b.size(), 44 + orderBytes);
+    // Only the note order 1 leaves sounding is missing: it fades out over the first 128 frames.
+    EXPECT_TRUE(std::equal(b.begin() + 44 + 128 * 4, b.end(), a.begin() + 44 + 2 * orderBytes + 128 * 4));
+    // On standard output the length is scanned first, from the same order: the same bytes.
+    const std::string piped = temporary("piped.wav");
+    // Standard output (written in place, its header never written again: the length is found
+    // first); the tool's code is the shell's.
+    auto pipe = [&](const std::string& options) {
+        return run("'" + path + "' --wav - " + options + " > '" + piped + "' 2>/dev/null; exit $?");
+    };
+    ASSERT_EQ(pipe("--start 2").code, 0);
+    EXPECT_EQ(readFile(piped), b);
+    // Two passes from order 2: the rest of the song, then all of it again from order 0 (no
+    // restart position); the fade is 0.5 s more after that, in the header of file and pipe.
+    const std::string looped = temporary("looped.wav");
+    ASSERT_EQ(run("'" + path + "' --wav '" + looped + "' --start 2 --loops 2 --fade 0.5").code, 0);
+    ASSERT_EQ(pipe("--start 2 --loops 2 --fade 0.5").code, 0);
+    const std::vector<uint8_t> c = readFile(looped);
+    ASSERT_EQ(c.size(), 44 + 4 * orderBytes + 22050 * 4);
+    EXPECT_EQ(little32(c, 40), 4 * orderBytes + 22050 * 4);
+    EXPECT_EQ(readFile(piped), c);
+    EXPECT_TRUE(std::equal(b.begin() + 44, b.end(), c.begin() + 44));
+
+    const ToolRun beyond = run("'" + path + "' --wav '" + tail + "' --start 3");
+    EXPECT_EQ(beyond.code, 2);
+    EXPECT_NE(beyond.output.find("--start 3 is beyond the song, whose 3 orders are 0 to 2"), std::string::npos)
+        << beyond.output;
+}
+
 TEST(XmTool, LivePlayEqualsTheWavRender)
 {
     const std::string song = testSong();
@@ -228,6 +285,16 @@ TEST(XmTool, LivePlayEqualsTheWavRender)
     ASSERT_LT(start, 44100u);
     EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + long(start), [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::equal(heard.begin() + long(start), heard.end(), rendered.begin() + 44));
+    // Several files without a terminal: in turn, one that cannot be read said and skipped, the
+    // failure in the exit code; no status line.
+    std::remove(raw.c_str());
+    const ToolRun two = run("'" + song + "' /nonexistent/b.xm '" + song + "' --seconds 0.5",
+                            "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "'");
+    EXPECT_EQ(two.code, 1) << two.output;
+    EXPECT_NE(two.output.find("cannot open /nonexistent/b.xm: No such file or directory"), std::string::npos)
+        << two.output;
+    EXPECT_EQ(two.output.find(" ord "), std::string::npos) << two.output;
+    EXPECT_GE(readFile(raw).size(), 2 * 22050u * 4);
     // With no device at all the player says so.
     const ToolRun none = run("'" + song + "' --seconds 0.5", "SDL_AUDIODRIVER=none");
     EXPECT_EQ(none.code, 1);

@@ -6,7 +6,9 @@
 // system, of the child process (getrusage), which other work on a shared machine disturbs far
 // less than wall-clock time. Each pair runs ours and the peer back to back, the order
 // alternating from pair to pair; the song's figure is the median of its per-pair ratios, and
-// the summary the median of the songs' figures.
+// the summary the median of the songs' figures. Stems (--stems, every channel apart) are set
+// against the plain render: in-process, the render alone; and the whole process, where
+// writing a float file per channel adds the system's share.
 // usage: qorvelint-xm-bench QORVELINT_XM SONG.xm... [--pairs N]
 #include "song_render.h"
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -111,6 +114,8 @@ int main(int argc, char** argv)
     songs.erase(songs.begin());
     const std::string ourWav = "/tmp/qv_bench_" + std::to_string(getpid()) + "_ours.wav";
     const std::string peerWav = "/tmp/qv_bench_" + std::to_string(getpid()) + "_peer.wav";
+    const std::string stemDir = "/tmp/qv_bench_" + std::to_string(getpid()) + "_stems";
+    std::vector<double> stemRenderRatios, stemProcessRatios, stemUserRatios;
     const bool haveXmp = onPath("xmp");
     std::vector<Peer> peers = {
         {"xmp", {"xmp", "-q", "-o", peerWav}, haveXmp, {}, {}},
@@ -143,10 +148,22 @@ int main(int argc, char** argv)
         double renderTime = -1.0;
         for (int run = 0; run < 3; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            frames = renderSong(m, 44100, int64_t(3600) * 44100, true, [](const int16_t*, int32_t) {});
+            frames = renderSong(m, 44100, int64_t(3600) * 44100, true, 0, [](const int16_t*, int32_t) {});
             const double t = secondsSince(start);
             renderTime = renderTime < 0 ? t : std::min(renderTime, t);
         }
+        // The same render with every channel kept apart and the mix made of them.
+        double stemTime = -1.0;
+        setChannelBlocks(true);
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            renderSong(m, 44100, int64_t(3600) * 44100, true, 0, [](const int16_t*, int32_t) {});
+            const double t = secondsSince(start);
+            stemTime = stemTime < 0 ? t : std::min(stemTime, t);
+        }
+        setChannelBlocks(false);
+        if (stemTime > 0 && renderTime > 0)
+            stemRenderRatios.push_back(stemTime / renderTime);
         freeModule(m);
         const double length = double(frames) / 44100.0;
         const std::string name = path.substr(path.find_last_of('/') + 1);
@@ -185,14 +202,33 @@ int main(int argc, char** argv)
             std::snprintf(cell, sizeof cell, " %15.3f %6.2f", median(peerTimes), ratio);
             columns += cell;
         }
-        std::printf(" %9.3f%s\n", median(oursAll), columns.c_str());
+        std::vector<double> processRatios, userRatios;
+        for (int pair = 0; pair < pairs; ++pair) {
+            const Cpu plain = cpuOf({tool, path, "--wav", ourWav});
+            const Cpu stems = cpuOf({tool, path, "--stems", stemDir});
+            if (plain.total > 0 && stems.total > 0)
+                processRatios.push_back(stems.total / plain.total);
+            if (plain.user > 0 && stems.user > 0)
+                userRatios.push_back(stems.user / plain.user);
+        }
+        if (!processRatios.empty()) {
+            stemProcessRatios.push_back(median(processRatios));
+            stemUserRatios.push_back(median(userRatios));
+        }
+        std::printf(" %9.3f%s   stems/plain: render %.2f, process %.2f (user %.2f)\n", median(oursAll), columns.c_str(),
+                    stemTime / renderTime, median(processRatios), median(userRatios));
         std::fflush(stdout);
     }
     std::remove(ourWav.c_str());
     std::remove(peerWav.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(stemDir, ignored);
     for (const Peer& peer : peers)
         if (peer.available)
             std::printf("median CPU ratio ours / %s over %zu songs: %.2f (user time alone %.2f)\n", peer.name,
                         peer.songRatios.size(), median(peer.songRatios), median(peer.songUserRatios));
+    std::printf("median stems / plain over %zu songs: in-process render %.2f; whole process CPU %.2f (user time "
+                "alone %.2f)\n",
+                stemRenderRatios.size(), median(stemRenderRatios), median(stemProcessRatios), median(stemUserRatios));
     return 0;
 }

@@ -1,15 +1,18 @@
 // qorvelint-xm: plays any XM file through the sound device, renders it to a WAV file, or
 // prints what it holds, on the show's own music player.
 #include "info.h"
+#include "mix_options.h"
 #include "options.h"
 #include "output_file.h"
 #include "platform/platform.h"
 #include "render_wav.h"
 #include "song_render.h"
+#include "stop_signal.h"
+#include "terminal.h"
+#include "terminal_player.h"
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +27,6 @@
 #endif
 
 namespace {
-void onStopSignal(int signal) { stopSignal.store(signal); }
-
 int fail(const std::string& message, int code = 1)
 {
     std::fprintf(stderr, "qorvelint-xm: %s\n", message.c_str());
@@ -78,6 +79,14 @@ int main(int argc, char** argv)
     Options options;
     if (const int code = parseOptions(argc, argv, options); code >= 0)
         return code;
+    // Ctrl-C, SIGTERM and SIGHUP end a render or a play cleanly, with 128 + the signal's number;
+    // installed before the sound device is opened, so SDL keeps its hands off them.
+    watchStopSignals();
+    // Several files, a start position or a terminal to take keys from: the player.
+    if (!options.info && options.wav.empty() && options.stems.empty() &&
+        (options.files.size() > 1 || options.start >= 0 || terminalInteractive()))
+        return playFiles(options.files, {static_cast<uint32_t>(options.rate), options.seconds, options.start,
+                                         options.loops, options.rules, mutedChannelMask(options)});
     // The song is read before anything is written, and never written over.
     if (!options.wav.empty() && sameFile(options.file, options.wav))
         return fail(options.file + " is the song itself: refusing to write the render over it", 2);
@@ -98,13 +107,21 @@ int main(int argc, char** argv)
     // A file cut inside its sample data plays; the person hearing gaps should know why.
     if (const std::string shortfall = xmShortSampleText(lastShortSample()); !shortfall.empty())
         std::fprintf(stderr, "%s: %s\n", options.file.c_str(), shortfall.c_str());
-    // Ctrl-C and SIGTERM end a render or a play cleanly, with 128 + the signal's number.
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    if (options.start >= moduleInfo(m).orders) {
+        const int32_t orders = moduleInfo(m).orders;
+        freeModule(m);
+        return fail("--start " + std::to_string(options.start) + " is beyond the song, whose " +
+                        std::to_string(orders) + " orders are 0 to " + std::to_string(orders - 1),
+                    2);
+    }
+    if (std::string reason; !applyMixOptions(m, options, reason)) {
+        freeModule(m);
+        return fail(reason, 2);
+    }
     int result;
     if (options.info)
         result = printInfo(options.file, bytes, m);
-    else if (!options.wav.empty())
+    else if (!options.wav.empty() || !options.stems.empty())
         result = renderWav(options, m);
     else
         return playLive(m, options);

@@ -1,6 +1,8 @@
 // qorvelint-xm's options, parsed and checked before any file is opened.
 #include "options.h"
 
+#include "mix_options.h"
+
 #include "qv_version.h"
 
 #include <cstdio>
@@ -8,16 +10,22 @@
 #include <cstring>
 
 const char* const usageText =
-    "usage: qorvelint-xm FILE [--seconds N] [--rate HZ]\n"
-    "       qorvelint-xm FILE --wav OUT.wav|- [--format s16|s24|f32] [--gain DB]\n"
-    "                    [--loops N] [--fade S] [--seconds N] [--rate HZ]\n"
+    "usage: qorvelint-xm FILE... [--start ORDER] [--loops N] [--seconds N] [--rate HZ]\n"
+    "                    [--rules R] [--mute LIST] [--solo LIST]\n"
+    "       qorvelint-xm FILE --wav OUT.wav|- [--stems DIR] [--format s16|s24|f32] [--gain DB]\n"
+    "                    [--start ORDER] [--loops N] [--fade S] [--seconds N] [--rate HZ]\n"
+    "                    [--rules R] [--mute LIST] [--solo LIST]\n"
+    "       qorvelint-xm FILE --stems DIR [the render's options]\n"
     "       qorvelint-xm --info FILE\n"
     "       qorvelint-xm --help | --version\n"
     "\n"
-    "Plays an XM module through the sound device until it ends (one pass through its order\n"
-    "list), Ctrl-C or SIGTERM; or renders it as fast as possible to a stereo WAV file; or\n"
-    "prints what the module holds. A song whose pattern loops never let it end stops where it\n"
-    "first repeats itself, with a warning.\n"
+    "Plays XM modules through the sound device, one after another, each until it ends (one\n"
+    "pass through its order list), Ctrl-C or SIGTERM; or renders one as fast as possible to a\n"
+    "stereo WAV file; or prints what the module holds. A song whose pattern loops never let it\n"
+    "end stops where it first repeats itself, with a warning.\n"
+    "In a terminal the player takes keys and shows a status line: Space pause, Left/Right\n"
+    "previous/next order, 1-9 and 0 mute channels 1-10, ! unmute all, l loop the song, n/p\n"
+    "next/previous file, q or Escape quit.\n"
     "  --wav OUT.wav  render to OUT.wav instead of playing; '-' writes the WAV to standard\n"
     "                 output, its length in the header. The file appears whole or not at all:\n"
     "                 on an error or a signal nothing is left under OUT.wav. A WAV over 4 GiB\n"
@@ -25,17 +33,31 @@ const char* const usageText =
     "  --format F     s16 (16-bit, the default), s24 (24-bit) or f32 (32-bit float, never\n"
     "                 clipped)\n"
     "  --gain DB      scale the music by DB decibels (-60 to 40) before it is clipped\n"
+    "  --start ORDER  start at that position of the order list (from 0); the song still ends\n"
+    "                 where a pass from its start ends\n"
     "  --loops N      play the song N times through (default 1)\n"
     "  --fade S       then S seconds more, fading to silence\n"
     "  --seconds N    stop after N seconds (default: the song's end, as above)\n"
     "  --rate HZ      output rate, 8000 to 192000 (default 44100)\n"
+    "  --rules R      tracker (the default): play as the trackers do where xmp and\n"
+    "                 openmpt123 agree and the show's replayer differs (a volume after a\n"
+    "                 key-off without envelope, delayed key-offs, ED0, Kxx, global volume);\n"
+    "                 show: exactly as the show plays\n"
+    "  --mute LIST    leave out channels (from 1): 3, 1,4 or 2-5; while playing, 1-9 and 0\n"
+    "                 bring them back\n"
+    "  --solo LIST    play only these channels\n"
+    "  --stems DIR    render each channel to DIR/01.wav, DIR/02.wav, ... in the same pass as\n"
+    "                 the mix (with --wav, the mix too), in --format (default f32): read as\n"
+    "                 floats they add up exactly to the f32 mix of the same options (with\n"
+    "                 --gain or --fade, to within rounding); whole or not at all, as --wav\n"
     "  --info         print the module's values, its duration, title, tracker and the\n"
     "                 instruments' and samples' names\n"
     "  --help         this text\n"
     "  --version      the version and licence\n"
-    "A progress line goes to standard error while playing, when that is a terminal. Exit\n"
-    "status: 0 done, 1 a file could not be read or written (the reason is given), 2 bad\n"
-    "arguments, 130 / 143 stopped by Ctrl-C / SIGTERM.\n";
+    "Without keys, a progress line goes to standard error while playing when that is a\n"
+    "terminal. Exit status: 0 done, 1 a file could not be read or written (the reason is\n"
+    "given), 2 bad arguments, 128 + the signal when stopped by one (130 Ctrl-C, 143 SIGTERM,\n"
+    "129 SIGHUP).\n";
 
 namespace {
 int badArguments(const std::string& message)
@@ -94,6 +116,7 @@ int parseOptions(int argc, char** argv, Options& o)
                 o.format = SampleFormat::f32;
             else
                 return badArguments("--format needs s16, s24 or f32");
+            o.formatGiven = true;
             renderOnly = true;
             renderOption = arg;
         } else if (arg == "--gain") {
@@ -111,19 +134,29 @@ int parseOptions(int argc, char** argv, Options& o)
                 return badArguments("--fade needs a number of seconds from 0 to 3600");
             renderOnly = true;
             renderOption = arg;
+        } else if (arg == "--start") {
+            double start = 0;
+            if (!takesValue() || !parseNumber(v, 0, 255, start) || start != double(int(start)))
+                return badArguments("--start needs an order position, a whole number from 0");
+            o.start = int32_t(start);
+        } else if (std::string error; const int taken = takeMixOption(argc, argv, i, o, error)) {
+            if (taken < 0)
+                return badArguments(error);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badArguments("unknown option " + arg);
-        } else if (o.file.empty()) {
-            o.file = arg;
         } else {
-            return badArguments("more than one file given");
+            o.files.push_back(arg);
         }
     }
-    if (o.file.empty())
+    if (o.files.empty())
         return badArguments("no file given");
-    if (o.info && !o.wav.empty())
-        return badArguments("--info and --wav do not go together");
-    if (renderOnly && o.wav.empty())
-        return badArguments(renderOption + " is for a render: give --wav too");
+    o.file = o.files.front();
+    const bool render = !o.wav.empty() || !o.stems.empty();
+    if (o.files.size() > 1 && (o.info || render))
+        return badArguments("more than one file given");
+    if (o.info && render)
+        return badArguments("--info and --wav or --stems do not go together");
+    if (renderOnly && !render)
+        return badArguments(renderOption + " is for a render: give --wav or --stems too");
     return -1;
 }

@@ -28,12 +28,21 @@ bool fail(OutputFile& out, int error)
 // Names that are doors to streams and descriptors, not places to put a file beside.
 bool isStreamName(const std::string& name) { return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0; }
 
+constexpr size_t bufferBytes = size_t(1) << 20;
+
+// A block is a few KB: with the default buffer nearly every one would be a system call of its
+// own. Standard output's buffer lives as long as the program; a file's as long as its
+// OutputFile (a render writes several at once: the mix and the stems).
 void bigBuffer(std::FILE* f)
 {
-    // A block is a few KB: with the default buffer nearly every one would be a system call of
-    // its own. The buffer lives as long as the program.
-    static std::vector<char> buffer(size_t(1) << 20);
+    static std::vector<char> buffer(bufferBytes);
     std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+}
+
+void bigBuffer(OutputFile& out)
+{
+    out.buffer = std::make_unique<char[]>(bufferBytes);
+    std::setvbuf(out.file, out.buffer.get(), _IOFBF, bufferBytes);
 }
 
 // Where an in-place regular file stands now, so that a failure can cut it back; -1 for
@@ -90,7 +99,7 @@ bool openOutputFile(const std::string& name, OutputFile& out)
         out.file = std::fopen(name.c_str(), "wb");
         if (!out.file)
             return fail(out, errno);
-        bigBuffer(out.file);
+        bigBuffer(out);
         out.startOffset = regularFileOffset(out.file);
         return true;
     }
@@ -135,7 +144,7 @@ bool openOutputFile(const std::string& name, OutputFile& out)
         return fail(out, error);
     }
 #endif
-    bigBuffer(out.file);
+    bigBuffer(out);
     return true;
 }
 

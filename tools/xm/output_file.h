@@ -5,6 +5,7 @@
 // pipes and the names under /dev and /proc are written in place: there is nothing to rename.
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 struct OutputFile {
@@ -13,8 +14,9 @@ struct OutputFile {
     std::string tempPath;  // empty when written in place
     std::FILE* file = nullptr;
     bool isStdout = false;
-    long startOffset = -1; // where an in-place regular file was when we began, else -1
-    std::string error;     // the first failure, with the system's reason
+    long startOffset = -1;          // where an in-place regular file was when we began, else -1
+    std::string error;              // the first failure, with the system's reason
+    std::unique_ptr<char[]> buffer; // the stream's buffer while it is open
 };
 
 // Whether the output named (or standard output for "-") is the same file as path: the same

@@ -11,10 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
-
-std::atomic<int> stopSignal{0};
 
 namespace {
 // Without --seconds a render ends where the song does; an hour a pass bounds songs that never
@@ -40,6 +39,15 @@ std::string timeText(double seconds)
 void convert(const float* in, int32_t frames, const float* gains, SampleFormat format, uint8_t* out)
 {
     const int32_t count = 2 * frames;
+    if (format == SampleFormat::f32 && std::endian::native == std::endian::little) {
+        // As stored, in one pass the compiler can vectorise (the stems write many of these).
+        for (int32_t i = 0; i < count; ++i) {
+            const float x = in[i] * gains[i / 2];
+            const float v = x * (1.0f / 32768.0f);
+            std::memcpy(out + 4 * i, &v, 4);
+        }
+        return;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const float x = in[i] * gains[i / 2];
         if (format == SampleFormat::s16) {
@@ -71,31 +79,98 @@ bool writePcm16(OutputFile& out, const int16_t* pcm, int32_t frames)
     return writeOutput(out, bytes.data(), bytes.size());
 }
 
-int stopped(OutputFile& out)
+// One file the render writes: the mix (channel -1) or one channel's stem, in its format.
+struct Target {
+    OutputFile file;
+    int channel;
+    SampleFormat format;
+};
+
+// The first failure of any target, or empty.
+std::string firstError(const std::vector<Target>& targets)
 {
-    abandonOutput(out);
+    for (const Target& t : targets)
+        if (!t.file.error.empty())
+            return t.file.error;
+    return {};
+}
+
+void abandonAll(std::vector<Target>& targets)
+{
+    for (Target& t : targets)
+        abandonOutput(t.file);
+}
+
+int stopped(std::vector<Target>& targets)
+{
+    abandonAll(targets);
     const int signal = stopSignal.load();
+    const bool toStdout = !targets.empty() && targets.front().file.isStdout;
     std::fprintf(stderr, "qorvelint-xm: stopped by signal %d; %s\n", signal,
-                 out.isStdout ? "the WAV on standard output is incomplete" : (out.name + " was not written").c_str());
+                 toStdout ? "the WAV on standard output is incomplete" : "nothing was written");
     return 128 + signal;
+}
+
+int failed(std::vector<Target>& targets, const std::string& message)
+{
+    abandonAll(targets);
+    std::fprintf(stderr, "qorvelint-xm: %s\n", message.c_str());
+    return 1;
+}
+
+// The stems' directory, made when missing, and one target a channel in it; false with a
+// message said when the directory cannot be made or a file in it opened.
+bool addStems(const Options& o, int channels, std::vector<Target>& targets)
+{
+    namespace fs = std::filesystem;
+    std::error_code code;
+    fs::create_directories(o.stems, code);
+    if (code || !fs::is_directory(o.stems)) {
+        failed(targets,
+               "cannot make the directory " + o.stems + (code ? ": " + code.message() : ": a file has that name"));
+        return false;
+    }
+    const SampleFormat format = o.formatGiven ? o.format : SampleFormat::f32;
+    for (int c = 0; c < channels; ++c) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%02d.wav", c + 1);
+        targets.push_back({OutputFile{}, c, format});
+        if (!openOutputFile((fs::path(o.stems) / name).string(), targets.back().file)) {
+            failed(targets, targets.back().file.error);
+            return false;
+        }
+    }
+    return true;
 }
 }
 
 int renderWav(const Options& o, Module* m)
 {
     const auto rate = static_cast<uint32_t>(o.rate);
-    const WavSamples samples = wavSamplesOf(o.format);
+    const int32_t startOrder = std::max(o.start, 0);
     const int64_t fadeFrames = static_cast<int64_t>(o.fadeSeconds * rate);
-    auto tooLong = [&](int64_t frames) {
-        return uint64_t(frames) * wavBytesPerFrame(samples) + wavHeaderBytes(samples) - 8 > 0xFFFFFFFFull;
-    };
-    OutputFile out;
-    if (!openOutputFile(o.wav, out)) {
-        std::fprintf(stderr, "qorvelint-xm: %s\n", out.error.c_str());
-        return 1;
+    const int channels = std::min(moduleInfo(m).channels, 32);
+    // The mix first (when asked for), then the stems in channel order.
+    std::vector<Target> targets;
+    targets.reserve(size_t(channels) + 1);
+    if (!o.wav.empty()) {
+        targets.push_back({OutputFile{}, -1, o.format});
+        if (!openOutputFile(o.wav, targets.back().file))
+            return failed(targets, targets.back().file.error);
     }
-    // The song's end: from --seconds, or found while rendering (the header is written again
-    // at the end), or, where the header cannot be written again (a stream) or the longest
+    if (!o.stems.empty() && !addStems(o, channels, targets))
+        return 1;
+    bool anyInPlace = false;
+    uint32_t widestFrame = 0;
+    for (const Target& t : targets) {
+        anyInPlace = anyInPlace || t.file.tempPath.empty();
+        widestFrame = std::max(widestFrame, wavBytesPerFrame(wavSamplesOf(t.format)));
+    }
+    auto tooLong = [&](int64_t frames) {
+        return uint64_t(frames) * widestFrame + wavHeaderBytes(WavSamples::float32) - 8 > 0xFFFFFFFFull;
+    };
+    // The song's end: from --seconds, or found while rendering (the headers are written again
+    // at the end), or, where a header cannot be written again (a stream) or the longest
     // render might not fit a WAV, by a scan of the song before anything is written.
     const int64_t cap = static_cast<int64_t>(passCapSeconds * o.loops * rate);
     int64_t endFrame = o.seconds > 0 ? static_cast<int64_t>(o.seconds * rate) : -1;
@@ -109,57 +184,67 @@ int renderWav(const Options& o, Module* m)
             std::fprintf(stderr, "qorvelint-xm: %s: no end within %s; stopped there\n", o.file.c_str(),
                          timeText(double(cap) / rate).c_str());
     };
-    if (endFrame < 0 && (out.tempPath.empty() || tooLong(cap + fadeFrames))) {
-        const SongLength length = scanSongLength(m, rate, o.loops, cap);
-        if (length.frames < 0) {
-            abandonOutput(out);
-            std::fprintf(stderr, "qorvelint-xm: out of memory\n");
-            return 1;
-        }
+    if (endFrame < 0 && (anyInPlace || tooLong(cap + fadeFrames))) {
+        const SongLength length = scanSongLength(m, rate, o.loops, cap, startOrder);
+        if (length.frames < 0)
+            return failed(targets, "out of memory");
         endFrame = length.frames;
         warnIfEndless(length.neverEnds, length.ended, endFrame);
     }
     if (stopSignal.load())
-        return stopped(out);
+        return stopped(targets);
     if (endFrame >= 0 && tooLong(endFrame + fadeFrames)) {
-        abandonOutput(out);
+        abandonAll(targets);
         std::fprintf(stderr,
                      "qorvelint-xm: %s would be %.3f GiB, more than a WAV file can hold (4 GiB); nothing written. "
                      "Ask for fewer --seconds or --loops, a lower --rate or a smaller --format\n",
-                     out.isStdout ? "the WAV" : o.wav.c_str(),
-                     double(uint64_t(endFrame + fadeFrames) * wavBytesPerFrame(samples)) / 1073741824.0);
+                     o.wav.empty()  ? "a stem"
+                     : o.wav == "-" ? "the WAV"
+                                    : o.wav.c_str(),
+                     double(uint64_t(endFrame + fadeFrames) * widestFrame) / 1073741824.0);
         return 1;
     }
-    auto headerFor = [&](int64_t frames) {
-        return wavHeader(rate, samples, static_cast<uint32_t>(uint64_t(frames) * wavBytesPerFrame(samples)));
+    auto writeHeaders = [&](int64_t frames, bool again) {
+        for (Target& t : targets) {
+            const WavSamples samples = wavSamplesOf(t.format);
+            const std::vector<uint8_t> header =
+                wavHeader(rate, samples, static_cast<uint32_t>(uint64_t(frames) * wavBytesPerFrame(samples)));
+            if (again)
+                rewriteStart(t.file, header.data(), header.size());
+            else
+                writeOutput(t.file, header.data(), header.size());
+        }
     };
-    const std::vector<uint8_t> header = headerFor(endFrame >= 0 ? endFrame + fadeFrames : 0);
-    writeOutput(out, header.data(), header.size());
+    writeHeaders(endFrame >= 0 ? endFrame + fadeFrames : 0, false);
+    std::string error = firstError(targets);
 
-    if (!openOffline(rate)) {
-        abandonOutput(out);
-        std::fprintf(stderr, "qorvelint-xm: out of memory\n");
-        return 1;
-    }
+    if (!openOffline(rate))
+        return failed(targets, "out of memory");
+    // A start at a later order lands with what a pass has there: the map of a pass says.
+    if (startOrder > 0)
+        mapSong(m);
     const bool watching = endFrame < 0;
+    // Stems: every channel kept apart, the mix made of them.
+    setChannelBlocks(!o.stems.empty());
+    const bool started = startOffline(m);
+    setChannelBlocks(false);
+    if (!started)
+        return failed(targets, "out of memory");
     if (watching)
         watchSongEnd(m, o.loops);
-    if (!startOffline(m)) {
-        abandonOutput(out);
-        std::fprintf(stderr, "qorvelint-xm: out of memory\n");
-        return 1;
-    }
+    if (startOrder > 0)
+        startAtOrder(m, startOrder);
     const float gain = static_cast<float>(std::pow(10.0, o.gainDb / 20.0));
-    const bool plain = o.format == SampleFormat::s16 && o.gainDb == 0;
+    const bool plain = o.gainDb == 0;
     const int32_t blockFrames = outputBlockFrames();
     std::vector<float> gains(size_t(blockFrames), gain);
-    std::vector<uint8_t> bytes(size_t(blockFrames) * wavBytesPerFrame(samples));
+    std::vector<uint8_t> bytes(size_t(blockFrames) * 8);
     int64_t produced = 0;
     int64_t total = (endFrame >= 0 ? endFrame : cap) + fadeFrames;
-    while (produced < total && out.error.empty()) {
+    while (produced < total && error.empty()) {
         if (stopSignal.load()) {
             stop(m);
-            return stopped(out);
+            return stopped(targets);
         }
         const int16_t* pcm = renderBlock();
         if (!pcm)
@@ -172,38 +257,56 @@ int renderWav(const Options& o, Module* m)
         const int64_t fadeFrom = endFrame >= 0 ? endFrame : cap;
         const auto n = static_cast<int32_t>(std::min<int64_t>(blockFrames, total - produced));
         const bool fading = produced + n > fadeFrom;
-        if (plain && !fading) {
-            writePcm16(out, pcm, n);
-        } else {
+        if (fading)
             // The fade: from the gain at the song's end down to silence at the last frame's end.
             for (int32_t k = 0; k < n; ++k) {
                 const int64_t into = produced + k - fadeFrom;
                 gains[size_t(k)] =
                     into < 0 ? gain : gain * static_cast<float>(double(fadeFrames - into) / double(fadeFrames));
             }
-            convert(renderedBlockFloats(), n, gains.data(), o.format, bytes.data());
-            writeOutput(out, bytes.data(), size_t(n) * wavBytesPerFrame(samples));
+        // The first failed write stops the render: no later target is written.
+        for (Target& t : targets) {
+            if (t.channel < 0 && t.format == SampleFormat::s16 && plain && !fading) {
+                writePcm16(t.file, pcm, n);
+            } else {
+                const float* floats = t.channel < 0 ? renderedBlockFloats() : renderedChannelFloats(t.channel);
+                convert(floats, n, gains.data(), t.format, bytes.data());
+                writeOutput(t.file, bytes.data(), size_t(n) * wavBytesPerFrame(wavSamplesOf(t.format)));
+            }
+            if (!t.file.error.empty()) {
+                error = t.file.error;
+                break;
+            }
         }
         produced += n;
     }
     stop(m);
     if (stopSignal.load())
-        return stopped(out);
-    if (out.error.empty() && produced < total)
-        out.error = "cannot render " + o.file + ": out of memory";
-    if (watching && out.error.empty()) {
+        return stopped(targets);
+    if (error.empty() && produced < total)
+        error = "cannot render " + o.file + ": out of memory";
+    if (!error.empty())
+        return failed(targets, error + (!targets.empty() && targets.front().file.isStdout
+                                            ? "; the WAV on standard output is incomplete"
+                                            : ""));
+    if (watching) {
         warnIfEndless(songNeverEnds(), endFrame >= 0, endFrame >= 0 ? endFrame : cap);
-        const std::vector<uint8_t> final = headerFor(produced);
-        rewriteStart(out, final.data(), final.size());
-    }
-    const bool renamed = !out.tempPath.empty();
-    if (!finishOutput(out)) {
-        std::fprintf(stderr, "qorvelint-xm: %s%s\n", out.error.c_str(),
-                     out.isStdout ? "; the WAV on standard output is incomplete" : "");
-        return 1;
+        writeHeaders(produced, true);
     }
     // Said on standard output only when that cannot be the stream the WAV went to.
-    std::fprintf(renamed ? stdout : stderr, "%s: %.2f s at %u Hz\n", out.isStdout ? "standard output" : o.wav.c_str(),
-                 double(produced) / rate, rate);
+    FILE* said = !o.wav.empty() && targets.front().file.tempPath.empty() ? stderr : stdout;
+    // The files are put under their names only once all were written whole.
+    for (Target& t : targets) {
+        if (!finishOutput(t.file)) {
+            const std::string reason = t.file.error;
+            return failed(targets, reason + (t.file.isStdout ? "; the WAV on standard output is incomplete" : ""));
+        }
+    }
+    if (!o.wav.empty())
+        std::fprintf(said, "%s: %.2f s at %u Hz\n", targets.front().file.isStdout ? "standard output" : o.wav.c_str(),
+                     double(produced) / rate, rate);
+    if (!o.stems.empty())
+        std::fprintf(said, "%s: %d stems of %.2f s at %u Hz\n", o.stems.c_str(), channels, double(produced) / rate,
+                     rate);
     return 0;
 }

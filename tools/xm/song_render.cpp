@@ -26,13 +26,18 @@ bool readSongFile(const std::string& path, std::vector<uint8_t>& bytes, std::str
     return true;
 }
 
-int64_t renderSong(Module* m, uint32_t rate, int64_t maxFrames, bool untilEnd,
+int64_t renderSong(Module* m, uint32_t rate, int64_t maxFrames, bool untilEnd, int32_t startOrder,
                    const std::function<void(const int16_t*, int32_t)>& sink)
 {
     if (!openOffline(rate))
         return -1;
+    // The song-end watch from there counts what a pass plays before it as played: the map says.
+    if (startOrder > 0)
+        mapSong(m);
     watchSongEnd(m);
     startOffline(m);
+    if (startOrder > 0 && !startAtOrder(m, startOrder))
+        return -1;
     int64_t produced = 0;
     while (produced < maxFrames) {
         const int16_t* block = renderBlock();

@@ -38,11 +38,18 @@ struct MixerState {
     float* accumulator; // the ring's frames as floats, 16-byte aligned inside the allocation
     void* accumulatorAllocation;
     bool wideMixing; // the AVX2 path: asked of the processor once, tests may turn it off
+    // Channels kept apart: a block of stereo floats for each of the 32 channels, which the mix
+    // is then made of (null unless wanted before the song started).
+    bool channelBlocksWanted;
+    float* channelBlocks;
 };
 
 extern MixerState mixerState;
 
 void mixVoices(float* buffer, int32_t frames);
+// As mixVoices, but each channel's two voices (c and c + 32) into that channel's block, frames
+// from offset on; the blocks are blockFloats floats apart.
+void mixVoicesByChannel(float* blocks, size_t blockFloats, int32_t offset, int32_t frames, int32_t channels);
 void convertToPcm16(int16_t* destination, const float* source, int32_t frames);
 // Zeroes all voices and gives each its index and a step of 1.
 void resetVoices();
@@ -52,4 +59,8 @@ bool setWideMixing(bool on);
 // A zeroed accumulator of the given stereo frames; false, with none kept, when it cannot be
 // allocated.
 bool allocateAccumulator(int32_t frames);
+// The blocks the channels are mixed into apart, when wanted; false, with none kept, when they
+// cannot be allocated.
+bool allocateChannelBlocks(int32_t blockFrames);
+// Releases the accumulator and the channel blocks.
 void releaseAccumulator();

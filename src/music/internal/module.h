@@ -106,6 +106,31 @@ struct Pattern {
     Cell* cells; // rows x channelCount
 };
 
+// Where the trackers (and the players musicians compare renders with) play a song otherwise
+// than the show's rules do. A module is loaded with every rule off: the show's way.
+struct ReplayRules {
+    // A key-off on an instrument without a volume envelope sets the channel's volume to 0, so a
+    // later volume command sounds the note again; the show's rule keeps it silent at every
+    // later row until an instrument number.
+    bool keyOffZeroesVolume;
+    // ED0 plays the cell at once, as if it had no delay; the show's rule never starts its note.
+    bool noteDelayZeroPlays;
+    // A key-off under EDy (y > 0) comes at tick y and does not restart the note; the show's
+    // rule keys off at tick 0 and restarts the note at tick y.
+    bool delayedKeyOff;
+    // A change of global volume reaches every channel in the tick it is made; the show's rule
+    // lets each channel take it up at its next volume change.
+    bool globalVolumeAtOnce;
+    // Kxx keys off at tick xx (never when the row is shorter); the show's rule at tick 0.
+    bool keyOffAtTick;
+    // A note delayed by EDy takes the sample's volume and panning at tick y only when the cell
+    // names an instrument (its envelopes start again either way); the show's rule takes them
+    // always.
+    bool delayResetsOnlyWithInstrument;
+};
+extern const ReplayRules showRules;
+extern const ReplayRules trackerRules;
+
 struct Module {
     Pattern* patterns;
     Instrument* instruments;
@@ -136,6 +161,7 @@ struct Module {
     // The row whose cells tick 0 read; its later ticks continue them even when E6y has
     // already moved row back for the loop.
     int32_t cellRow;
+    ReplayRules rules;
     void (*tickHandler)(Module*);
     SampleDataHook sampleDataHook;
 };

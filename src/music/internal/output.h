@@ -46,6 +46,20 @@ struct OutputState {
     // Order and row at the start of each block, for the progress display.
     std::atomic<int32_t> blockOrder[blockCount];
     std::atomic<int32_t> blockRow[blockCount];
+
+    // Interactive playback (live.cpp). With a lead, the thread keeps only that many blocks
+    // rendered ahead of the device instead of the whole ring, so that a pause, a mute or a
+    // jump is heard promptly; 0 keeps the whole ring ahead, as the show plays.
+    std::atomic<int32_t> leadBlocks{0};
+    std::atomic<bool> paused{false};
+    // Blocks the device has finished are cleared up to here (lead mode), so that a thread that
+    // falls behind is heard as a gap, not as music from a ring ago.
+    int32_t clearedBlock = 0;
+    // Song ends passed before each block started, and each channel's loudest moment in it
+    // (0..255) while metering is on.
+    std::atomic<uint32_t> blockSongEnds[blockCount];
+    std::atomic<bool> blockFinished[blockCount]; // the song had ended with looping off
+    std::atomic<uint8_t> blockLevels[blockCount][32];
 };
 
 extern OutputState outputState;

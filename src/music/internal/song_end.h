@@ -24,3 +24,13 @@ struct SongEndWatch {
 };
 
 extern SongEndWatch songEndWatch;
+
+struct Module;
+// The watch from the row just started on, as at the start of a pass: what it noted of the
+// pass before (rows, loop states, passes counted when restarting) forgotten.
+void forgetLoopStates();
+// E5y sets a sample's finetune for good: a walk through the song that is not the render (a
+// scan, a map) takes them first and puts them back after, so the render finds the song as
+// it was loaded.
+std::vector<int8_t> sampleFinetunes(const Module* module);
+void restoreFinetunes(Module* module, const std::vector<int8_t>& finetunes);
