@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qorvelint-xm as a terminal player, in a tmux pane on SDL's disk audio driver: the status
 # line (title, order, time against the length of a render), pause, the next order, muting
-# (heard as silence in what reaches the device), Ctrl-C, SIGTERM and q all putting the
+# (heard as silence in what reaches the device), Ctrl-C, SIGTERM, SIGHUP and q all putting the
 # terminal back, and several files in turn with one that cannot be loaded.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -127,7 +127,12 @@ wait_for "ord 00" >/dev/null
 kill -TERM "$(cat "$work/term.pid")"
 [ "$(wait_code term)" = 143 ] || fail "SIGTERM: exit code $(cat "$work/term.code")"
 restored term
-echo "Ctrl-C: exit 130, SIGTERM: exit 143, terminal as before both times"
+start hup "$song"
+wait_for "ord 00" >/dev/null
+kill -HUP "$(cat "$work/hup.pid")"
+[ "$(wait_code hup)" = 129 ] || fail "SIGHUP: exit code $(cat "$work/hup.code")"
+restored hup
+echo "Ctrl-C: exit 130, SIGTERM: exit 143, SIGHUP: exit 129, terminal as before each time"
 
 # ---- the song's end: the player goes on to the next file, or ends; with l the song loops ----
 short="$QV_SOURCE_DIR/tests/corpus/xm/behaviour/openmpt_BidiPrecision.xm"   # 1.92 s
