@@ -237,107 +237,184 @@ void dropSample(Sample* s)
     s->adpcm = false;
 }
 
+// The bytes the file stores for a sample: ADPCM holds a 16-byte table and half a byte a frame.
+uint64_t storedSampleBytes(const Sample* s, bool adpcm)
+{
+    return adpcm ? 16 + (uint64_t(s->length) + 1) / 2 : s->bits == 16 ? uint64_t(s->length) * 2 : s->length;
+}
+
+// Room for a sample's frames as 16 bits, all zero (silence), with 16 bytes more for the loop's
+// guard frame. Null when out of memory.
+int16_t* allocateFrames(const Sample* s)
+{
+    const size_t bufferBytes = size_t(s->length) * 2 + 16;
+    return static_cast<int16_t*>(std::calloc(bufferBytes, 1));
+}
+
+// A song loaded with a sample data hook takes its samples' bytes from the hook, as stored
+// (8 or 16 bits, not delta-coded), and passes them by in the file.
+bool sampleDataFromHook(Reader& in, Module* m, const Sample* s, uint64_t storedBytes, int instrumentIndex,
+                        int sampleIndex, int16_t*& data)
+{
+    if (storedBytes > UINT32_MAX || storedBytes > INT32_MAX)
+        return refuseSample(XmStatus::sampleTooLarge, instrumentIndex, sampleIndex);
+    data = allocateFrames(s);
+    if (!data)
+        return refuse(XmStatus::outOfMemory);
+    m->sampleDataHook(data, static_cast<uint32_t>(storedBytes), s->bits, instrumentIndex, sampleIndex);
+    in.skip(static_cast<int32_t>(storedBytes));
+    return true;
+}
+
+// Reads up to storedBytes in pieces, so a damaged length cannot make us allocate more than the
+// file really holds. Fewer come back when the file ends first; the reader is then done.
+std::vector<uint8_t> readStoredBytes(Reader& in, uint64_t storedBytes)
+{
+    std::vector<uint8_t> stored;
+    uint64_t remaining = storedBytes;
+    while (remaining > 0) {
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, 1 << 16));
+        const size_t at = stored.size();
+        stored.resize(at + piece);
+        const uint32_t got = readStream(stored.data() + at, piece, in.stream);
+        if (got != piece) {
+            stored.resize(at + got);
+            in.ok = false;
+            break;
+        }
+        remaining -= piece;
+    }
+    return stored;
+}
+
+// Data that ends early is common in old archives: the frames that are there play, the missing
+// ones are silence, and the sample is noted for lastShortSample. A shortfall beyond any real
+// sample means the length in the header is damaged, and the file is refused.
+bool acceptShortData(uint64_t storedBytes, size_t storedSize, int instrumentIndex, int sampleIndex)
+{
+    const uint64_t missing = storedBytes - storedSize;
+    if (missing > maxMissingSampleBytes)
+        return refuseSample(XmStatus::sampleEndsEarly, instrumentIndex, sampleIndex);
+    if (missing > 0)
+        loaderState.shortSample = {instrumentIndex + 1, sampleIndex, missing};
+    return true;
+}
+
+// OXM files replace sample data by its decoded size and an Ogg Vorbis stream, which this
+// player does not decode: they are refused rather than played as noise.
+bool isVorbisStream(const std::vector<uint8_t>& stored)
+{
+    return stored.size() >= 8 && std::memcmp(stored.data() + 4, "OggS", 4) == 0;
+}
+
+// A 16-entry table of 8-bit deltas, then two table indices per byte, low first: decoded into
+// 8-bit frames, one byte each from the start of data. A table cut short gives zero deltas for
+// its missing entries.
+void decodeAdpcm(std::vector<uint8_t>& stored, uint64_t presentFrames, int16_t* data)
+{
+    if (stored.size() < 16)
+        stored.resize(16, 0);
+    const auto* table = reinterpret_cast<const int8_t*>(stored.data());
+    auto* bytes = reinterpret_cast<uint8_t*>(data);
+    uint8_t sum = 0;
+    for (size_t k = 0; k < presentFrames; ++k) {
+        const uint8_t packed = stored[16 + k / 2];
+        sum = static_cast<uint8_t>(sum + table[(k & 1) ? packed >> 4 : packed & 15]);
+        bytes[k] = sum;
+    }
+}
+
+// Reads a sample's bytes from the file into data as stored, ADPCM decoded to 8-bit frames;
+// presentFrames says how many frames the file held.
+bool sampleDataFromFile(Reader& in, const Sample* s, bool adpcm, uint64_t storedBytes, int instrumentIndex,
+                        int sampleIndex, int16_t*& data, uint64_t& presentFrames)
+{
+    std::vector<uint8_t> stored = readStoredBytes(in, storedBytes);
+    if (!acceptShortData(storedBytes, stored.size(), instrumentIndex, sampleIndex))
+        return false;
+    presentFrames = adpcm ? std::min<uint64_t>(s->length, 2 * (stored.size() - std::min<size_t>(stored.size(), 16)))
+                    : s->bits == 16 ? stored.size() / 2
+                                    : stored.size();
+    if (isVorbisStream(stored))
+        return refuseSample(XmStatus::vorbisSample, instrumentIndex, sampleIndex);
+    data = allocateFrames(s);
+    if (!data)
+        return refuse(XmStatus::outOfMemory);
+    if (adpcm)
+        decodeAdpcm(stored, presentFrames, data);
+    else
+        std::memcpy(data, stored.data(), s->bits == 16 ? 2 * presentFrames : presentFrames);
+    return true;
+}
+
+// Makes every frame a host 16-bit value: 8-bit data is widened (byte k becomes the high byte
+// of frame k), 16-bit data read as the little-endian it is stored in. The sample is 16-bit
+// from then on.
+void widenFrames(Sample* s, int16_t* data)
+{
+    if (s->bits == 8) {
+        // In place from the end, so no byte is overwritten before it is read.
+        const auto* bytes = reinterpret_cast<const int8_t*>(data);
+        for (size_t k = s->length; k-- > 0;)
+            data[k] = static_cast<int16_t>(uint16_t(uint8_t(bytes[k])) << 8);
+        s->bits = 16;
+    } else {
+        // Hosts here are little-endian, but say so explicitly.
+        auto* raw = reinterpret_cast<uint8_t*>(data);
+        for (size_t k = 0; k < s->length; ++k)
+            data[k] = static_cast<int16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
+    }
+}
+
+// The file stores each frame as the difference from the one before; sums them back, in
+// 16 bits, over the frames the file held.
+void undeltaFrames(int16_t* data, uint64_t presentFrames)
+{
+    uint16_t sum = 0;
+    for (size_t k = 0; k < presentFrames; ++k) {
+        sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(data[k]));
+        data[k] = static_cast<int16_t>(sum);
+    }
+}
+
+// The frame after a loop's end repeats the one the loop goes on with, so the mixer's
+// interpolation across the end reads the right neighbour.
+void guardLoopEnd(const Sample* s, int16_t* data)
+{
+    const uint32_t loopEnd = s->loopStart + s->loopLength;
+    if (s->loopMode == loopForward)
+        data[loopEnd] = data[s->loopStart];
+    else if (s->loopMode == loopPingPong)
+        data[loopEnd] = data[loopEnd - 1];
+}
+
+// A sample's data as 16-bit frames, read from the file or taken from the hook.
 bool readSampleData(Reader& in, Module* m, Sample* s, int instrumentIndex, int sampleIndex)
 {
     if (s->length == 0)
         return true;
     const bool adpcm = s->adpcm && !m->sampleDataHook;
-    const uint64_t storedBytes = adpcm           ? 16 + (uint64_t(s->length) + 1) / 2
-                                 : s->bits == 16 ? uint64_t(s->length) * 2
-                                                 : s->length;
-    const size_t bufferBytes = size_t(s->length) * 2 + 16;
+    const uint64_t storedBytes = storedSampleBytes(s, adpcm);
     int16_t* data = nullptr;
     // Frames the file holds; those after them stay zero (silence).
     uint64_t presentFrames = s->length;
     if (m->sampleDataHook) {
-        if (storedBytes > UINT32_MAX || storedBytes > INT32_MAX)
-            return refuseSample(XmStatus::sampleTooLarge, instrumentIndex, sampleIndex);
-        data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
-        if (!data)
-            return refuse(XmStatus::outOfMemory);
-        m->sampleDataHook(data, static_cast<uint32_t>(storedBytes), s->bits, instrumentIndex, sampleIndex);
-        in.skip(static_cast<int32_t>(storedBytes));
+        if (!sampleDataFromHook(in, m, s, storedBytes, instrumentIndex, sampleIndex, data))
+            return false;
     } else {
         // The file already ended before this sample's data: it has none, and is left empty.
         if (!in.ok) {
             dropSample(s);
             return true;
         }
-        // Read in pieces first, so a damaged length cannot make us allocate more than the
-        // file really holds (beyond the shortfall allowed below).
-        std::vector<uint8_t> stored;
-        uint64_t remaining = storedBytes;
-        while (remaining > 0) {
-            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, 1 << 16));
-            const size_t at = stored.size();
-            stored.resize(at + piece);
-            const uint32_t got = readStream(stored.data() + at, piece, in.stream);
-            if (got != piece) {
-                stored.resize(at + got);
-                in.ok = false;
-                break;
-            }
-            remaining -= piece;
-        }
-        // Data that ends early is common in old archives: the frames that are there play,
-        // the missing ones are silence. A shortfall beyond any real sample means the length
-        // in the header is damaged, and the file is refused.
-        const uint64_t missing = storedBytes - stored.size();
-        if (missing > maxMissingSampleBytes)
-            return refuseSample(XmStatus::sampleEndsEarly, instrumentIndex, sampleIndex);
-        if (missing > 0)
-            loaderState.shortSample = {instrumentIndex + 1, sampleIndex, missing};
-        presentFrames = adpcm ? std::min<uint64_t>(s->length, 2 * (stored.size() - std::min<size_t>(stored.size(), 16)))
-                        : s->bits == 16 ? stored.size() / 2
-                                        : stored.size();
-        // OXM files replace sample data by its decoded size and an Ogg Vorbis stream, which
-        // this player does not decode: refuse them rather than play the stream as noise.
-        if (stored.size() >= 8 && std::memcmp(stored.data() + 4, "OggS", 4) == 0)
-            return refuseSample(XmStatus::vorbisSample, instrumentIndex, sampleIndex);
-        // A table cut short gives zero deltas for its missing entries.
-        if (adpcm && stored.size() < 16)
-            stored.resize(16, 0);
-        data = static_cast<int16_t*>(std::calloc(bufferBytes, 1));
-        if (!data)
-            return refuse(XmStatus::outOfMemory);
-        if (adpcm) {
-            // A 16-entry table of 8-bit deltas, then two table indices per byte, low first.
-            const auto* table = reinterpret_cast<const int8_t*>(stored.data());
-            auto* bytes = reinterpret_cast<uint8_t*>(data);
-            uint8_t sum = 0;
-            for (size_t k = 0; k < presentFrames; ++k) {
-                const uint8_t packed = stored[16 + k / 2];
-                sum = static_cast<uint8_t>(sum + table[(k & 1) ? packed >> 4 : packed & 15]);
-                bytes[k] = sum;
-            }
-        } else {
-            std::memcpy(data, stored.data(), s->bits == 16 ? 2 * presentFrames : presentFrames);
-        }
+        if (!sampleDataFromFile(in, s, adpcm, storedBytes, instrumentIndex, sampleIndex, data, presentFrames))
+            return false;
     }
-    if (s->bits == 8) {
-        // Widen in place from the end: byte k becomes the high byte of frame k.
-        const auto* bytes = reinterpret_cast<const int8_t*>(data);
-        for (size_t k = s->length; k-- > 0;)
-            data[k] = static_cast<int16_t>(uint16_t(uint8_t(bytes[k])) << 8);
-        s->bits = 16;
-    } else {
-        // Stored little-endian; hosts here are little-endian, but say so explicitly.
-        auto* raw = reinterpret_cast<uint8_t*>(data);
-        for (size_t k = 0; k < s->length; ++k)
-            data[k] = static_cast<int16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
-    }
-    if (!m->sampleDataHook && !adpcm) {
-        uint16_t sum = 0;
-        for (size_t k = 0; k < presentFrames; ++k) {
-            sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(data[k]));
-            data[k] = static_cast<int16_t>(sum);
-        }
-    }
-    const uint32_t loopEnd = s->loopStart + s->loopLength;
-    if (s->loopMode == loopForward)
-        data[loopEnd] = data[s->loopStart];
-    else if (s->loopMode == loopPingPong)
-        data[loopEnd] = data[loopEnd - 1];
+    widenFrames(s, data);
+    // ADPCM's frames are already the sums.
+    if (!m->sampleDataHook && !adpcm)
+        undeltaFrames(data, presentFrames);
+    guardLoopEnd(s, data);
     s->data = data;
     return true;
 }

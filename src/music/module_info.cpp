@@ -12,7 +12,7 @@ ModuleInfo moduleInfo(const Module* m)
     info.instruments = m->instrumentCount;
     info.speed = m->defaultSpeed;
     info.tempo = m->defaultBpm;
-    info.linearFrequencies = (m->flags & 1) != 0;
+    info.linearFrequencies = usesLinearFrequencies(m);
     for (int i = 0; i < m->instrumentCount; ++i) {
         const Instrument& in = m->instruments[i];
         info.emptyInstruments += in.sampleCount == 0;

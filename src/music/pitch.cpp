@@ -39,7 +39,7 @@ int32_t amigaPeriod(int32_t n, int32_t finetune)
 
 int32_t notePeriodFor(const Module* m, int32_t realNote, int32_t finetune)
 {
-    if (m->flags & 1)
+    if (usesLinearFrequencies(m))
         return 7680 - 64 * realNote - finetune / 2;
     return amigaPeriod(realNote, finetune);
 }
@@ -47,7 +47,7 @@ int32_t notePeriodFor(const Module* m, int32_t realNote, int32_t finetune)
 int32_t frequencyFor(const Module* m, int32_t period, int32_t periodOffset)
 {
     double f;
-    if (m->flags & 1) {
+    if (usesLinearFrequencies(m)) {
         f = std::pow(2.0, (4608.0 - period + periodOffset) * double(linearExponent)) * 8363.0;
     } else {
         const int64_t p = int64_t(period) + periodOffset;

@@ -56,7 +56,7 @@ void tickEffect(Module* m, Channel& c, const Cell& cell, const Sample* s)
         if (xx) {
             const int32_t phase = m->tick % 3;
             const int32_t k = phase == 0 ? 0 : phase == 1 ? x : y;
-            if (m->flags & 1)
+            if (usesLinearFrequencies(m))
                 c.periodOffset = 64 * k;
             else
                 c.periodOffset = amigaPeriod(c.realNote + k, s->finetune) - amigaPeriod(c.realNote, s->finetune);

@@ -142,7 +142,7 @@ struct Module {
     int32_t usedPatternCount;
     int32_t patternCount;
     uint16_t instrumentCount;
-    uint16_t flags; // bit 0: linear frequency table
+    uint16_t flags; // linearFrequencyFlag; usesLinearFrequencies reads it
     uint16_t defaultSpeed;
     uint16_t defaultBpm;
     uint8_t orderTable[256];
@@ -165,6 +165,11 @@ struct Module {
     void (*tickHandler)(Module*);
     SampleDataHook sampleDataHook;
 };
+
+// Bit 0 of the header's flags: the song's periods follow the linear table (a period step is a
+// 64th of a semitone) rather than the Amiga one.
+constexpr uint16_t linearFrequencyFlag = 1;
+inline bool usesLinearFrequencies(const Module* module) { return (module->flags & linearFrequencyFlag) != 0; }
 
 // The sample every empty slot points to, all zero: silence. Not const because the slots are
 // writable (the loader fills them, E5y changes a sample's finetune), but nothing writes this

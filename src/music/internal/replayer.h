@@ -1,7 +1,7 @@
 #pragma once
 // The replayer's channels and the functions that play rows and ticks: effects, pitch,
 // envelopes, and the push of a channel's state into its voice (ticks_and_rows.cpp,
-// tick_effects.cpp, pitch.cpp).
+// row_effects.cpp, tick_effects.cpp, pitch.cpp).
 #include "mixer.h"
 #include "module.h"
 
@@ -100,7 +100,13 @@ void setBpm(Module* module, int32_t bpm);
 void playTick(Module* module);
 void processRow(Module* module);
 void processTick(Module* module);
+// Tick 0's commands (row_effects.cpp): the volume column's, and the effect column's for a
+// channel whose cell processRow has taken. A position jump sets jumped, which a later pattern
+// break in the same row reads; EDy puts back the period, volume and panning saved before the
+// cell.
 void applyVolumeColumn(Channel* channel, uint8_t command);
+void rowEffect(Module* module, Channel& channel, const Cell& cell, const Instrument* instrument, Sample* sample,
+               bool& jumped, int32_t savedPeriod, int32_t savedVolume, int32_t savedPanning);
 void resetChannelFromSample(Channel* channel, const Sample* sample);
 // Puts the song back at its start: global volume, speed and tempo from the header, order 0
 // row 0 tick 0, and every channel cleared and paired with its voice.
