@@ -1,10 +1,10 @@
 // The headless backend's read-back for the capture tool, on the desktop GL context that
-// headless.cpp opens: pixel buffer objects where the GL has them, glReadPixels where not.
+// headless_gl.cpp opens: pixel buffer objects where the GL has them, glReadPixels where not.
 // Depends on: libEGL (entry points), libGL.
-#include "platform/headless/readback.h"
+#include "platform/headless_gl/readback.h"
 #include "platform/glinfo/glinfo.h"
 #include "platform/headless/egl_pbuffer.h"
-#include "platform/headless/supersample.h"
+#include "platform/headless_gl/supersample.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>

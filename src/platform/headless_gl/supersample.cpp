@@ -3,7 +3,7 @@
 // pbuffer by a fragment shader before the picture is read.
 // Depends on: libEGL (entry points), libGL (framebuffer objects and GLSL 1.10: GL 3.0 or the
 // ARB extensions; for the 4-sample layout GL 4.0, as Mesa's desktop GL has).
-#include "platform/headless/supersample.h"
+#include "platform/headless_gl/supersample.h"
 #include "platform/glinfo/glinfo.h"
 #include "platform/headless/controls.h"
 #include "platform/headless/egl_pbuffer.h"
