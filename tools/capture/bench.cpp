@@ -9,7 +9,7 @@
 #include "capture/render_size.h"
 #include "capture/sound.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/readback.h"
+#include "platform/headless_gl/readback.h"
 #include "window/window.h"
 
 #include <cerrno>

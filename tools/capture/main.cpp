@@ -16,7 +16,7 @@
 #include "capture/writer.h"
 #include "offscreen/offscreen.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/readback.h"
+#include "platform/headless_gl/readback.h"
 #include "window/window.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "capture/render_size.h"
 
 #include "platform/headless/headless.h"
-#include "platform/headless/supersample.h"
+#include "platform/headless_gl/supersample.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the GL can draw the picture as large as asked: at --supersample K the show draws into a
 // framebuffer larger than the output (K times its width and height, or K / 2 times with 4 samples
-// a pixel: platform/headless/supersample.h), which has limits of its own.
+// a pixel: platform/headless_gl/supersample.h), which has limits of its own.
 #include "capture/options.h"
 
 #include <string>

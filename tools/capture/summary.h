@@ -3,7 +3,7 @@
 // capture and of ffmpeg, the read-back path taken, and with --bench the render-only pass beside it.
 #include "capture/bench.h"
 #include "capture/options.h"
-#include "platform/headless/readback.h"
+#include "platform/headless_gl/readback.h"
 
 #include <cstdint>
 

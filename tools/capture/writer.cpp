@@ -5,7 +5,7 @@
 #include "capture/writer.h"
 
 #include "capture/child.h"
-#include "platform/headless/readback.h"
+#include "platform/headless_gl/readback.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The headless backend's controls, with no GL in them: the clock, the dialog's answer, the
 // events, the audio device and the frame-rate clock move only when the caller says so.
-// A GL half (headless.cpp, or headless_gles.cpp in the gl11 tests) makes the context they
+// A GL half (headless_gl.cpp, or headless_gles.cpp in the gl11 tests) makes the context they
 // present into and calls in here through controls.h; nothing here calls a GL half.
 #include "platform/headless/controls.h"
 #include "platform/headless/headless.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Between the headless backend's two halves, in one direction: the GL half (headless.cpp on
+// Between the headless backend's two halves, in one direction: the GL half (headless_gl.cpp on
 // desktop GL, headless_gles.cpp on OpenGL ES for the gl11 tests) calls these in the controls
 // (controls.cpp, no GL); the controls call nothing of either GL half.
 

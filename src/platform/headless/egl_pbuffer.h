@@ -1,5 +1,5 @@
 #pragma once
-// The one EGL opener of the headless backend's GL halves (headless.cpp on desktop GL,
+// The one EGL opener of the headless backend's GL halves (headless_gl.cpp on desktop GL,
 // headless_gles.cpp on OpenGL ES 2.0): a pbuffer on Mesa's surfaceless platform (no X server),
 // RGBA with a 16-bit depth buffer, its context current. It keeps what platformLastError,
 // platformLastErrorText and platformPictureSize report, which it defines.

@@ -1,8 +1,8 @@
 #pragma once
 // Controls of the headless backend, for tests and the capture tool: the clock and the
 // audio device move only when the caller says so, and frames are read back from GL.
-// Each GL half (headless.cpp, headless_gles.cpp) defines the last two; controls.cpp the rest.
-// The capture tool's read-back is in readback.h.
+// Each GL half (headless_gl.cpp, headless_gles.cpp) defines the last two; controls.cpp the rest.
+// The capture tool's read-back is in platform/headless_gl/readback.h.
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +30,9 @@ using HeadlessFrameFn = bool (*)(uint64_t frame, void* user);
 void headlessSetFrameCallback(HeadlessFrameFn fn, void* user);
 // The show's window opens at this size whatever the settings word says (0 x 0: as asked).
 void headlessSetWindowSize(int width, int height);
-// The desktop GL half draws the show at k times the window's size each way and averages it down
-// before each read (supersample.h); 1 to 4, default 1. The ES half draws at 1 whatever is set.
+// The desktop GL half draws the show at k times the window's size each way and averages it
+// down before each read (headless_gl/supersample.h); 1 to 4, default 1. The ES half draws at 1
+// whatever is set.
 void headlessSetSupersample(int k);
 
 // ---- GL (either GL half) -----------------------------------------------------------

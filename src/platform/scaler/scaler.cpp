@@ -6,14 +6,14 @@
 // Depends on: OpenGL 1.1 headers with glext.h; at run time GL 3.0 or the framebuffer
 // extensions.
 #include "platform/scaler/scaler.h"
+#include "platform/glinfo/glinfo.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -56,30 +56,14 @@ int halfMarginUp(int64_t numerator, int64_t denominator)
     return int((numerator + 2 * denominator - 1) / (2 * denominator));
 }
 
-bool hasExtension(const char* name)
-{
-    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!list)
-        return false;
-    const size_t length = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
-        const bool starts = p == list || p[-1] == ' ';
-        const bool ends = p[length] == ' ' || p[length] == '\0';
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
 // Framebuffer objects that can be blitted from: GL 3.0, or the extensions on older contexts.
 // Asked before any lookup: some loaders (GLX) hand out an address for any name at all.
 bool framebuffersAvailable()
 {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (version && std::atoi(version) >= 3)
+    if (glContextVersion().major >= 3)
         return true;
-    return hasExtension("GL_ARB_framebuffer_object") ||
-           (hasExtension("GL_EXT_framebuffer_object") && hasExtension("GL_EXT_framebuffer_blit"));
+    return glContextHasExtension("GL_ARB_framebuffer_object") ||
+           (glContextHasExtension("GL_EXT_framebuffer_object") && glContextHasExtension("GL_EXT_framebuffer_blit"));
 }
 
 // The core entry point, or the EXT one of the same meaning (the EXT enums have the core
@@ -180,7 +164,7 @@ bool openFramebuffer(GlEntryLoader load)
     // from rows kept from the bottom. Asked to keep this framebuffer the same way, it draws
     // the picture it drew into the window, bit for bit, and the unscaled blit onto the
     // window becomes a plain copy. Other drivers do not offer this and need nothing of it.
-    if (hasExtension("GL_MESA_framebuffer_flip_y")) {
+    if (glContextHasExtension("GL_MESA_framebuffer_flip_y")) {
         auto parameter = reinterpret_cast<PFNGLFRAMEBUFFERPARAMETERIPROC>(load("glFramebufferParameteri"));
         if (parameter)
             parameter(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);

@@ -1,9 +1,10 @@
 // The headless backend's read-back for the capture tool, on the desktop GL context that
-// headless.cpp opens: pixel buffer objects where the GL has them, glReadPixels where not.
+// headless_gl.cpp opens: pixel buffer objects where the GL has them, glReadPixels where not.
 // Depends on: libEGL (entry points), libGL.
-#include "platform/headless/readback.h"
+#include "platform/headless_gl/readback.h"
+#include "platform/glinfo/glinfo.h"
 #include "platform/headless/egl_pbuffer.h"
-#include "platform/headless/supersample.h"
+#include "platform/headless_gl/supersample.h"
 #include "platform/platform.h"
 
 #include <EGL/egl.h>
@@ -12,8 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -58,25 +57,15 @@ double secondsBetween(std::chrono::steady_clock::time_point a, std::chrono::stea
     return std::chrono::duration<double>(b - a).count();
 }
 
-bool hasExtension(const char* name)
-{
-    const auto* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const size_t n = std::strlen(name);
-    for (const char* p = all; p && (p = std::strstr(p, name)) != nullptr; p += n)
-        if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
-            return true;
-    return false;
-}
-
 // Pixel buffer objects are core from GL 2.1 and an extension (ARB or EXT) before.
 bool pixelBuffersAvailable(BufferFunctions* f)
 {
-    int major = 0, minor = 0;
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2)
+    // A context whose version cannot be read (0.0) gets plain buffers, whatever it lists.
+    const GlVersion version = glContextVersion();
+    if (version.major == 0)
         return false;
-    if (major * 10 + minor < 21 && !hasExtension("GL_ARB_pixel_buffer_object") &&
-        !hasExtension("GL_EXT_pixel_buffer_object"))
+    if (!version.atLeast(2, 1) && !glContextHasExtension("GL_ARB_pixel_buffer_object") &&
+        !glContextHasExtension("GL_EXT_pixel_buffer_object"))
         return false;
     f->gen = reinterpret_cast<PFNGLGENBUFFERSPROC>(eglGetProcAddress("glGenBuffers"));
     f->del = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(eglGetProcAddress("glDeleteBuffers"));

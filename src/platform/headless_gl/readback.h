@@ -1,5 +1,5 @@
 #pragma once
-// The headless backend's read-back for the capture tool, on the desktop GL half (headless.cpp);
+// The headless backend's read-back for the capture tool, on the desktop GL half (headless_gl.cpp);
 // the gl11 tests' ES half has none.
 #include <cstdint>
 

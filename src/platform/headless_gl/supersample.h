@@ -1,5 +1,5 @@
 #pragma once
-// Supersampling for the capture tool, on the desktop GL half (headless.cpp): the show draws into
+// Supersampling for the capture tool, on the desktop GL half (headless_gl.cpp): the show draws into
 // a framebuffer object K times the window's size each way, and before a read-back the picture is
 // averaged down, K x K samples to a pixel (a box filter, in a fragment shader), onto the pbuffer,
 // which keeps the window's size. So what is read back and written is the window's size at any K.

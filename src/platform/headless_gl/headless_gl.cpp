@@ -1,14 +1,15 @@
 // Platform: headless, the GL half on desktop OpenGL. No window system, no sound card, no wall
-// clock: the context is an EGL pbuffer (egl_pbuffer.cpp), the frames leave through the
-// read-back (readback.cpp) for the capture tool, and the clock, the audio device and the
-// dialog's answer are the controls' (controls.cpp), which this half calls and never the
-// reverse. Tests and the capture tool use it.
+// clock: the context is an EGL pbuffer (headless/egl_pbuffer.cpp), the show may draw
+// supersampled (supersample.cpp), the frames leave through the read-back (readback.cpp) for the
+// capture tool, and the clock, the audio device and the dialog's answer are the controls'
+// (headless/controls.cpp), which this half calls and never the reverse. Tests and the capture
+// tool use it.
 // Depends on: libEGL, libGL (Mesa).
-#include "platform/headless/headless.h"
 #include "platform/headless/controls.h"
 #include "platform/headless/egl_pbuffer.h"
-#include "platform/headless/readback.h"
-#include "platform/headless/supersample.h"
+#include "platform/headless/headless.h"
+#include "platform/headless_gl/readback.h"
+#include "platform/headless_gl/supersample.h"
 #include "platform/platform.h"
 
 #include <GL/gl.h>

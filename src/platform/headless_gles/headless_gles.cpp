@@ -1,7 +1,8 @@
 // Platform: headless, the GL half on an OpenGL ES 2.0 context with the gl11 library on top,
-// for the gl11 tests: with the same controls (controls.cpp) and EGL opener (egl_pbuffer.cpp)
-// as headless.cpp, the show and the golden-frame helpers run unchanged, drawing through the GL
-// subset the browser build uses. No read-back for the capture tool here.
+// for the gl11 tests: with the same controls (headless/controls.cpp) and EGL opener
+// (headless/egl_pbuffer.cpp) as the desktop half (headless_gl/headless_gl.cpp), the show and the
+// golden-frame helpers run unchanged, drawing through the GL subset the browser build uses. No
+// read-back for the capture tool here.
 // Depends on: libEGL, libGLESv2 (Mesa), gl11.
 #include "gl11/gl11.h"
 #include "platform/headless/controls.h"

@@ -3,7 +3,8 @@
 // pbuffer by a fragment shader before the picture is read.
 // Depends on: libEGL (entry points), libGL (framebuffer objects and GLSL 1.10: GL 3.0 or the
 // ARB extensions; for the 4-sample layout GL 4.0, as Mesa's desktop GL has).
-#include "platform/headless/supersample.h"
+#include "platform/headless_gl/supersample.h"
+#include "platform/glinfo/glinfo.h"
 #include "platform/headless/controls.h"
 #include "platform/headless/egl_pbuffer.h"
 
@@ -12,7 +13,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -248,14 +248,6 @@ bool makeFramebuffer(const SupersampleLayout& l)
     ss.gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, ss.depth);
     return ss.gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
 }
-// The GL version the context reports, as major * 10 + minor ("4.5 (Compatibility Profile)
-// Mesa 22.3.6" is 45).
-int glVersion()
-{
-    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    return v && std::sscanf(v, "%d.%d", &major, &minor) == 2 ? major * 10 + minor : 0;
-}
 } // namespace
 
 SupersampleLayout headlessSupersampleLayout(int k)
@@ -270,7 +262,7 @@ SupersampleLayout headlessSupersampleLayout(int k)
     glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colourSamples);
     glGetError();
     Functions f;
-    if (glVersion() >= 40 && colourSamples >= 4 && loadMultisampleFunctions(&f)) {
+    if (glContextVersion().atLeast(4, 0) && colourSamples >= 4 && loadMultisampleFunctions(&f)) {
         l.scale = 2;
         l.samples = 4;
     }
