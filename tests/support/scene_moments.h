@@ -23,27 +23,29 @@ using schedule::entryOf;
 using schedule::onlyEntryOf;
 
 // The windows, with the schedule's parameters. Where the schedule runs an effect more than
-// once, the run named by the cue it starts on.
-inline constexpr EffectWindow flash = entryOf(flashEffect, at(cues::mirrorFloor));
-inline constexpr EffectWindow fadeToBlack = onlyEntryOf(fadeToBlackEffect);
-inline constexpr EffectWindow cloudVeil = onlyEntryOf(cloudVeilEffect);
-inline constexpr EffectWindow countdownThree = entryOf(countdownEffect, at(cues::countdown[0]));
-inline constexpr EffectWindow countdownOne = entryOf(countdownEffect, at(cues::countdown[2]));
-inline constexpr EffectWindow titleBanner = onlyEntryOf(titleBannerEffect);
-inline constexpr EffectWindow pulsingBanner = onlyEntryOf(pulsingBannerEffect);
-inline constexpr EffectWindow tentacleBall = onlyEntryOf(tentacleBallEffect);
+// once, the run named by the cue it starts on. Looked up when the tests start, not at compile
+// time: under the sanitizers GCC cannot compare function addresses in a constant expression.
+// A lookup the table cannot answer throws then, and the test program stops.
+inline const EffectWindow flash = entryOf(flashEffect, at(cues::mirrorFloor));
+inline const EffectWindow fadeToBlack = onlyEntryOf(fadeToBlackEffect);
+inline const EffectWindow cloudVeil = onlyEntryOf(cloudVeilEffect);
+inline const EffectWindow countdownThree = entryOf(countdownEffect, at(cues::countdown[0]));
+inline const EffectWindow countdownOne = entryOf(countdownEffect, at(cues::countdown[2]));
+inline const EffectWindow titleBanner = onlyEntryOf(titleBannerEffect);
+inline const EffectWindow pulsingBanner = onlyEntryOf(pulsingBannerEffect);
+inline const EffectWindow tentacleBall = onlyEntryOf(tentacleBallEffect);
 // The tunnel under the wobbling sphere, its return to the end, and its glimpse in the first
 // burst.
-inline constexpr EffectWindow sphereTunnel = entryOf(tunnelEffect, at(cues::tunnelAndSphere));
-inline constexpr EffectWindow lateTunnel = entryOf(tunnelEffect, at(cues::tunnelReturns));
-inline constexpr EffectWindow glimpseTunnel = entryOf(tunnelEffect, at(cues::glimpses[0]));
-inline constexpr EffectWindow textFall = onlyEntryOf(textFallEffect);
-inline constexpr EffectWindow mirrorFloor = entryOf(mirrorFloorEffect, at(cues::mirrorFloor));
-inline constexpr EffectWindow crystalTrio = entryOf(crystalTrioEffect, at(cues::crystalTrio));
-inline constexpr EffectWindow twistingColumn = entryOf(twistingColumnEffect, at(cues::twistingColumn));
-inline constexpr EffectWindow cubeLattice = entryOf(cubeLatticeEffect, at(cues::cubeLattice));
-inline constexpr EffectWindow wobblingSphere = entryOf(wobblingSphereEffect, at(cues::tunnelAndSphere));
-inline constexpr EffectWindow endScene = onlyEntryOf(endSceneEffect);
+inline const EffectWindow sphereTunnel = entryOf(tunnelEffect, at(cues::tunnelAndSphere));
+inline const EffectWindow lateTunnel = entryOf(tunnelEffect, at(cues::tunnelReturns));
+inline const EffectWindow glimpseTunnel = entryOf(tunnelEffect, at(cues::glimpses[0]));
+inline const EffectWindow textFall = onlyEntryOf(textFallEffect);
+inline const EffectWindow mirrorFloor = entryOf(mirrorFloorEffect, at(cues::mirrorFloor));
+inline const EffectWindow crystalTrio = entryOf(crystalTrioEffect, at(cues::crystalTrio));
+inline const EffectWindow twistingColumn = entryOf(twistingColumnEffect, at(cues::twistingColumn));
+inline const EffectWindow cubeLattice = entryOf(cubeLatticeEffect, at(cues::cubeLattice));
+inline const EffectWindow wobblingSphere = entryOf(wobblingSphereEffect, at(cues::tunnelAndSphere));
+inline const EffectWindow endScene = onlyEntryOf(endSceneEffect);
 
 // A window opening at 0 and not closing within any test: the five scenes' own goldens are of
 // their local clock, not of a place in the show (their fades follow the window's length).
