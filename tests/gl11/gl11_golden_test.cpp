@@ -129,7 +129,7 @@ struct ListSceneCase {
 
 void PrintTo(const ListSceneCase& c, std::ostream* os) { *os << c.scene.name; }
 
-constexpr ListSceneCase listSceneCases[] = {
+const ListSceneCase listSceneCases[] = {
     {scene_moments::effectGolden("effect_cube_lattice_5s"), true, 4913ull * 88},
     {scene_moments::effectGolden("effect_cube_lattice_5s"), false, 4913ull * 36 * 40},
     {scene_moments::effectGolden("effect_cube_lattice_15s"), false, 4913ull * 36 * 40},

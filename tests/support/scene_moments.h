@@ -64,7 +64,7 @@ struct NamedEffect {
     EffectWindow window;
 };
 
-inline constexpr NamedEffect scheduledEffects[] = {
+inline const NamedEffect scheduledEffects[] = {
     {"flash", flash},
     {"fade to black", fadeToBlack},
     {"cloud veil", cloudVeil},
@@ -100,7 +100,7 @@ inline void PrintTo(const EffectGolden& c, std::ostream* os) { *os << c.name; }
 
 // The overlays and the tentacle ball, tunnel, text fall and mirror floor
 // (tests/overlays_and_scenes/).
-inline constexpr EffectGolden overlayAndSceneGoldens[] = {
+inline const EffectGolden overlayAndSceneGoldens[] = {
     {"effect_flash_0_3", flash, 0.3f, black},
     {"effect_fade_to_black_0_05", fadeToBlack, 0.05f, lightGrey},
     {"effect_cloud_veil_0_3", cloudVeil, 0.3f, lightGrey},
@@ -127,7 +127,7 @@ inline constexpr EffectGolden overlayAndSceneGoldens[] = {
 
 // The crystal trio, cube lattice, end scene, twisting column and wobbling sphere
 // (tests/scene_frames_and_schedule/), each from a window at 0.
-inline constexpr EffectGolden sceneGoldens[] = {
+inline const EffectGolden sceneGoldens[] = {
     // At 0 the eye sits inside the crystals at (0.7, 0.7, 0) with the greys 1.2, 0.6, 0.3.
     {"effect_crystal_trio_0s", fromZero(crystalTrioEffect), 0, black},
     {"effect_crystal_trio_2_5s", fromZero(crystalTrioEffect), 2.5f, black},
@@ -148,9 +148,8 @@ inline constexpr EffectGolden sceneGoldens[] = {
     {"effect_wobbling_sphere_3s", fromZero(wobblingSphereEffect), 3, black},
 };
 
-// The effect golden of that name; a name in neither table does not compile where the
-// lookup is constant.
-constexpr const EffectGolden& effectGolden(std::string_view name)
+// The effect golden of that name; a name in neither table throws.
+inline const EffectGolden& effectGolden(std::string_view name)
 {
     for (const EffectGolden& g : overlayAndSceneGoldens)
         if (g.name == name)
