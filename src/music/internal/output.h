@@ -27,7 +27,9 @@ struct OutputState {
     int32_t ringFrames = 88400;
     int32_t rampFrames = 128;
     float rampFramesReciprocal = 1.0f / 128.0f;
-    int32_t writeBlock = 0; // next block to render
+    // The next block to render: the streaming thread's, but atomic, since a test watches
+    // the thread move it while the song is paused.
+    std::atomic<int32_t> writeBlock{0};
     bool deviceOpen = false;
     int16_t* ring = nullptr; // the device may still loop it after stop
     Module* current = nullptr;
