@@ -60,26 +60,6 @@ function wrapPage(p) {
         async click(x, y) {
             await p.mouse.click(x, y);
         },
-        // A finger, a pen or a mouse's left button down at (x, y), held ms, and up again there
-        // or, moved, at moveTo ({ x, y }): one WebDriver action sequence, its pauses timed by
-        // the browser.
-        async press(x, y, ms, pointerType = 'touch', moveTo = null) {
-            const to = (q, duration) => ({ type: 'pointerMove', x: Math.round(q.x), y: Math.round(q.y), duration });
-            await p.mainFrame().browsingContext.performActions([{
-                type: 'pointer', id: `qv-${pointerType}`, parameters: { pointerType },
-                actions: [
-                    to({ x, y }, 0),
-                    { type: 'pointerDown', button: 0 },
-                    { type: 'pause', duration: Math.round(ms) },
-                    ...(moveTo ? [to(moveTo, 100)] : []),
-                    { type: 'pointerUp', button: 0 },
-                ],
-            }]);
-        },
-        // A finger's tap at (x, y).
-        async tap(x, y) {
-            await page.press(x, y, 0, 'touch');
-        },
         async screenshot() {
             return Buffer.from(await p.screenshot({ type: 'png' }));
         },
@@ -88,11 +68,6 @@ function wrapPage(p) {
         },
         async setView(width, height, density = 1) {
             await p.setViewport({ width, height, deviceScaleFactor: density });
-        },
-        // A phone's view: the view's size and density over WebDriver BiDi (the touch screen
-        // itself is the browser's preferences, launch({ touch: true })).
-        async phoneView(width, height, density) {
-            await p.mainFrame().browsingContext.setViewport({ viewport: { width, height }, devicePixelRatio: density });
         },
     };
     p.on('console', (m) => page.consoleMessages.push(m.text()));
@@ -136,9 +111,8 @@ function realTimeAudio(browserPid) {
 }
 
 // webgl: false turns WebGL off (Firefox's webgl.disabled); env: the browser's environment
-// (e.g. PULSE_SERVER pointing nowhere: no sound server); touch: a touch screen as the primary
-// pointer (a coarse one, no hover) with touch events, as on a phone.
-async function launch({ width = 1024, height = 768, webgl = true, env = process.env, touch = false } = {}) {
+// (e.g. PULSE_SERVER pointing nowhere: no sound server).
+async function launch({ width = 1024, height = 768, webgl = true, env = process.env } = {}) {
     const puppeteer = loadPuppeteer();
     const exe = findFirefox();
     if (!puppeteer || !exe) throw new Error('no firefox-esr or no puppeteer-core');
@@ -162,7 +136,6 @@ async function launch({ width = 1024, height = 768, webgl = true, env = process.
             'media.autoplay.default': 0,
             // The window has the focus as a person's would (full screen needs it).
             'focusmanager.testmode': false,
-            ...(touch ? { 'ui.primaryPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 } : {}),
         },
         protocolTimeout: 600000,
     });

@@ -1,7 +1,7 @@
 // A small DevTools-protocol client for Debian's chromium: the browser is started headless
 // with its protocol on a pipe (no WebSocket library needed), one page is opened, and
 // commands go to it as promises. The page's driver methods (goto, key, click, screenshot,
-// press, setView, bringToFront; openTab on the browser) are the ones bidi.js gives for Firefox.
+// setView, bringToFront; openTab on the browser) are the ones bidi.js gives for Firefox.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -98,26 +98,6 @@ async function launch({ width = 1024, height = 768, args: extra = [], gl = 'swif
         async tap(x, y) {
             await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }, sessionId);
             await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }, sessionId);
-        },
-        // A finger, a pen or a mouse's left button down at (x, y), held ms, and up again there
-        // or, moved in steps, at moveTo ({ x, y }) (touch emulation must be on for the page
-        // to see a finger).
-        async press(x, y, ms, pointerType = 'touch', moveTo = null) {
-            const path = moveTo ? [0.25, 0.5, 0.75, 1].map((f) => ({ x: x + (moveTo.x - x) * f, y: y + (moveTo.y - y) * f })) : [];
-            if (pointerType === 'touch') {
-                await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }, sessionId);
-                await new Promise((r) => setTimeout(r, ms));
-                for (const p of path) await send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [p] }, sessionId);
-                await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }, sessionId);
-                return;
-            }
-            const button = { button: 'left', clickCount: 1, pointerType };
-            await send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y, pointerType }, sessionId);
-            await send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, ...button }, sessionId);
-            await new Promise((r) => setTimeout(r, ms));
-            for (const p of path) await send('Input.dispatchMouseEvent', { type: 'mouseMoved', ...p, buttons: 1, pointerType }, sessionId);
-            const end = moveTo || { x, y };
-            await send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...end, ...button }, sessionId);
         },
         // The view as a PNG (a Buffer).
         async screenshot() {

@@ -362,45 +362,6 @@ async function soundThroughStalls(url, wavFile) {
     await browser.close();
 }
 
-// The wall clock stepped (a time sync) while the show runs: Date.now() in the page set back
-// 3 s before the show starts and forward 5 s during it, and in the audio worklet forward 5 s
-// and then back 8 s as its device's frames pass 6 and 9 s. The show's clock and the music's
-// follow neither step: the music is still within 50 ms of the show's clock.
-async function wallClockSteps(url) {
-    const browser = await launch();
-    const page = browser.page;
-    try {
-        await page.goto(`${url}?size=160x120`);
-        await waitForm(page);
-        await page.eval(`(() => { const real = Date.now.bind(Date);
-            window.qvDateStep = -3000;
-            Date.now = () => real() + window.qvDateStep;
-            qvPage.workletSource = 'const qvRealNow = Date.now;\\n' +
-                'Date.now = () => qvRealNow() + (currentFrame >= 9 * sampleRate ? -3000 : currentFrame >= 6 * sampleRate ? 5000 : 0);\\n' +
-                qvPage.workletSource;
-            return true; })()`);
-        await press(page, 'Enter');
-        await page.waitFor('QV.audioFramesHanded > 0', 30000, 'the first sound');
-        await page.waitFor('performance.now() - QV.audioStartedAt > 1500', 10000, '1.5 s of music');
-        const before = await musicLag(page);
-        await page.eval('window.qvDateStep = 5000; true');
-        await page.waitFor('performance.now() - QV.audioStartedAt > 12000 && qvPage.audio.context.currentTime > 10', 30000,
-            'the worklet\'s steps');
-        const after = await musicLag(page);
-        const ms = (x) => (x * 1000).toFixed(1);
-        check('the wall clock stepped back 3 s and forward 5 s (page) and 8 s (worklet): the music within 50 ms of the clock',
-            Math.abs(before.lag) <= 0.05 && Math.abs(after.lag) <= 0.05,
-            `music behind the clock by ${ms(before.lag)} ms at ${before.elapsed.toFixed(1)} s, ` +
-            `${ms(after.lag)} ms at ${after.elapsed.toFixed(1)} s`);
-        await press(page, 'a');
-        await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
-    } catch (e) {
-        check('wall-clock-steps run', false, e.message);
-        console.log(page.consoleMessages.slice(-10).join('\n'));
-    }
-    await browser.close();
-}
-
 // A device stopped for 3 s (the context suspended, as a browser may do on a call or a
 // locked screen) while the show's clock runs on: when it plays again the music has passed
 // over the 3 s it missed. The sound before equals qorvelint-xm's from the start; the sound
@@ -504,14 +465,6 @@ async function cancelled(url) {
     await browser.close();
 }
 
-// After an error exit the page has nothing left to run: a moment later, its console must
-// hold no exception that nothing caught (the driver notes each as "exception: ...").
-async function noUncaughtException(page, name) {
-    await new Promise((r) => setTimeout(r, 500));
-    const uncaught = page.consoleMessages.filter((m) => m.startsWith('exception: '));
-    check(`${name}: no uncaught exception in the console`, uncaught.length === 0, uncaught.join(' | '));
-}
-
 // A browser without Web Audio is a machine without a sound card: with sound chosen the
 // show stops with the sound card's message in the error box, and the page says so.
 async function noSoundCard(url) {
@@ -533,7 +486,6 @@ async function noSoundCard(url) {
         check('no Web Audio: the sound card error, then the page says the show stopped',
             /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\.\s+This browser gives the page no Web Audio\./.test(box) &&
             !s.canvas && s.line === 'The show stopped on an error.', JSON.stringify({ box, ...s }));
-        await noUncaughtException(page, 'no Web Audio');
     } catch (e) {
         check('no-sound-card run', false, e.message);
     }
@@ -565,7 +517,6 @@ async function fullScreenError(page, name, textPattern, extra) {
         JSON.stringify(box));
     await press(page, 'Enter'); // the box's OK has the focus
     await page.waitFor(`document.querySelector('.qv-error') === null && QV.state === 'error'`, 10000, 'the box closed');
-    await noUncaughtException(page, name);
 }
 
 // No WebGL, with the form's defaults (full screen and sound): the show's context message
@@ -650,26 +601,15 @@ async function contextLost(url) {
 
 // Firefox with no sound server to play to (no PulseAudio at PULSE_SERVER): its AudioContext
 // stays suspended, and nothing is heard. With sound chosen that is a machine without a sound
-// card: the sound card's message, seen in full screen, within about 2 s of the loading
-// screen's last frame (it stands still while the page waits for the device).
+// card: the sound card's message, seen in full screen.
 async function noSoundServer(url) {
     const browser = await launch({ env: { ...process.env, PULSE_SERVER: 'unix:/nonexistent/pulse.socket' } });
     const page = browser.page;
     try {
         await page.goto(`${url}?size=160x120`);
         await page.waitFor(`typeof QV !== 'undefined' && QV.state === 'dialog'`, 30000, 'the settings form');
-        await page.eval(`(() => { const presented = QV.yieldFrame;
-            QV.yieldFrame = function () { window.qvLastFrameAt = performance.now(); return presented.apply(this, arguments); };
-            window.addEventListener('keydown', () => { window.qvOkiAt = window.qvOkiAt || performance.now(); }, true);
-            new MutationObserver(() => { if (!window.qvBoxAt && document.querySelector('.qv-error')) window.qvBoxAt = performance.now(); })
-                .observe(document.body, { childList: true, subtree: true });
-            return true; })()`);
         await press(page, 'Enter');
         await fullScreenError(page, 'no sound server', /^ERROR\s+error 0 \(lasterror\)\s+Couldn't initialize soundcard\./);
-        const t = JSON.parse(await page.eval('JSON.stringify({ oki: qvOkiAt, frame: qvLastFrameAt, box: qvBoxAt })'));
-        check('no sound server: the message within about 2 s, the loading screen standing still no longer',
-            t.box - t.frame <= 2500, `${(t.box - t.frame).toFixed(0)} ms after the loading screen's last frame, ` +
-            `${(t.box - t.oki).toFixed(0)} ms after Enter`);
     } catch (e) {
         check('no-sound-server run', false, e.message);
         console.log(page.consoleMessages.slice(-10).join('\n'));
@@ -903,59 +843,6 @@ async function showEndsOnClickAndLeavingFullScreen(url) {
     await browser.close();
 }
 
-// A finger held on the stage ends the show when it lifts, however long it was held, as a
-// quick tap does (Firefox makes no click of a touch held 300 ms or longer, Chromium none of a
-// long press); so does a pen, and a mouse (its click). Nothing of the ending press reaches the
-// end page: no click, mouse event or context menu after the show. A swipe across the stage
-// is not a tap: the show runs on, as it does when the browser makes no click of it.
-async function showEndsOnLongPress(url) {
-    const cases = [
-        { pointer: 'touch', ms: 300 }, { pointer: 'touch', ms: 600 }, { pointer: 'touch', ms: 1000 },
-        { pointer: 'touch', ms: 100, swipe: true }, { pointer: 'pen', ms: 600 }, { pointer: 'mouse', ms: 1000 },
-    ];
-    for (const c of cases) {
-        const name = c.swipe ? 'a finger swiped across the stage'
-            : `a ${c.pointer === 'touch' ? 'finger' : c.pointer} held ${c.ms} ms on the stage`;
-        const cannot = cannotRun[browserName][`showEndsOnLongPress:${c.pointer}`];
-        if (cannot) {
-            console.log(`     (${name}: not tried in ${browserName}: ${cannot})`);
-            continue;
-        }
-        const touch = c.pointer === 'touch';
-        const browser = await launch(touch ? phoneLaunch : {});
-        const page = browser.page;
-        try {
-            if (touch) await phoneView(page, 390, 844);
-            // Windowed and silent (Storskärm and Ljud cleared): nothing but the press. The
-            // frames as fast as the page runs, so that the show is gone at once when it ends
-            // and the rest of the press meets the end page.
-            await page.goto(`${url}?size=160x120&clock=60&yield=fast`);
-            await waitForm(page);
-            for (const k of ['Tab', 'Space', 'Tab', 'Space', 'Enter']) await press(page, k);
-            await page.waitFor(`QV.state === 'show' && QV.framesPresented > 5`, 20000, 'the show');
-            await page.eval(`(() => { window.qvAfterShow = [];
-                for (const type of ['pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'contextmenu'])
-                    document.addEventListener(type, (e) => { if (QV.state !== 'show') qvAfterShow.push(e.type); }, true);
-                return true; })()`);
-            const at = await centreOf(page, '#qv-canvas');
-            await page.press(at.x, at.y, c.ms, c.pointer, c.swipe ? { x: at.x, y: at.y + 150 } : null);
-            if (c.swipe) {
-                check(`${name}: the show runs on`, await stillRunning(page, 1000));
-            } else {
-                const ended = await page.waitFor(`QV.state === 'ended'`, 3000, 'the end').catch(() => false);
-                await sleep(500);
-                const after = await page.eval('qvAfterShow.join(", ")');
-                check(`${name}: the show ends when it lifts, and nothing of it reaches the end page`, !!ended && !after,
-                    `${ended ? 'ended' : 'still running 3 s after'}; events after the show: ${after || 'none'}`);
-            }
-        } catch (e) {
-            check(`${name}: run`, false, e.message);
-            console.log(page.consoleMessages.slice(-10).join('\n'));
-        }
-        await browser.close();
-    }
-}
-
 // Sound that would not start without a gesture (the form's "Oki" clicked by a script: no
 // user gesture; the context made to follow an autoplay policy, see below): a prompt
 // over the show; a click turns the sound on without ending the show, and from then on the
@@ -992,9 +879,7 @@ async function soundPrompt(url, wavFile) {
             if (navigator.getAutoplayPolicy) navigator.getAutoplayPolicy = () => 'disallowed';
             document.getElementById('qv-control-1').click(); return true; })()`);
         await page.waitFor(`QV.state === 'show' && !!document.getElementById('qv-canvas')`, 20000, 'the show');
-        // Half a second after the song's start, which follows the loading (longer on a busy machine).
-        await page.waitFor(`!!document.getElementById('qv-sound-prompt')`, 10000, 'the prompt').catch(() => {});
-        await sleep(300);
+        await sleep(1500);
         const before = JSON.parse(await page.eval(`JSON.stringify({ state: window.qvContext ? qvContext.state : 'none',
             prompt: (() => { const p = document.getElementById('qv-sound-prompt');
                 if (!p) return null; const r = p.getBoundingClientRect();
@@ -1018,17 +903,17 @@ async function soundPrompt(url, wavFile) {
         check('the music then where the clock is (within one block)', Math.abs(lag) * 44100 <= block,
             `${elapsed.toFixed(1)} s into the show, music behind the clock by ${(lag * 1000).toFixed(1)} ms`);
         await page.waitFor('QV.audioTap !== null', 15000, `${tapSeconds} s of sound`);
-        const moved = JSON.parse(await page.eval('JSON.stringify({ skipped: QV.audioFramesSkipped, held: QV.audioFramesHeld })'));
+        const skipped = await page.eval('(QV.audioFramesSkipped || 0) - (QV.audioFramesHeld || 0)');
         const tap = await readTap(page);
         const data = wavData(wavFile);
-        // The tap against the song from the frame the music was moved to, allowing only the
-        // page's own later corrections where the device's clock moved away from the show's
-        // (Firefox's device, not real-time here, may lose some ms as it starts).
-        const same = followsSong(tap, data, moved.skipped, moved.held);
+        // The last 3 s of the tap against the song from the frame the music was moved to.
+        const from = (tapSeconds - 3) * 44100;
+        let diff = -1;
+        for (let i = from * 2; i < tapSeconds * 44100 * 2 && diff < 0; ++i)
+            if (tap.readInt16LE(i * 2) !== data.readInt16LE((i + skipped * 2) * 2)) diff = i;
         check('the sound handed to Web Audio from then on equals qorvelint-xm --wav at the clock\'s time',
-            same.firstDiff < 0 && moved.skipped > 0, `moved to ${(moved.skipped / 44100).toFixed(3)} s; ` +
-            (same.firstDiff < 0 ? `${tapSeconds} s equal` : `first difference at ${(same.firstDiff / 44100).toFixed(3)} s of the tap`) +
-            (same.corrections.length ? `; the page ${same.corrections.join(', ')}` : ''));
+            diff < 0 && skipped > 0, `moved to ${(skipped / 44100).toFixed(3)} s; ` +
+            (diff < 0 ? '3 s equal' : `first difference at ${((diff >> 1) / 44100).toFixed(3)} s of the tap`));
         await press(page, 'a');
         await page.waitFor(`QV.state === 'ended'`, 20000, 'the end of the show after a key');
     } catch (e) {
@@ -1093,16 +978,9 @@ async function deviceLosesTime(url, wavFile) {
     await browser.close();
 }
 
-// A phone's view: CSS pixels, density, a touch screen as the primary pointer. The only
-// browser-specific part of the phone's checks: in Chromium the DevTools protocol's emulation
-// (Emulation.*); in Firefox WebDriver BiDi's setViewport for the view and the density, and
-// the touch screen from the preferences the browser is launched with (phoneLaunch).
-const phoneLaunch = { touch: true };
+// A phone's view in Chromium (DevTools emulation): CSS pixels, density, a touch screen.
+// Only this function is Chromium's own; the checks that use it are the generic ones.
 async function phoneView(page, width, height, density = 3) {
-    if (firefox) {
-        await page.phoneView(width, height, density);
-        return;
-    }
     await page.send('Emulation.setDeviceMetricsOverride', {
         width, height, deviceScaleFactor: density, mobile: true,
         screenOrientation: width > height ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 },
@@ -1133,13 +1011,9 @@ async function phone(url) {
         { view: [390, 844], turned: [844, 390], pick: '1600 x 1200 *gah*', picture: [1600, 1200] },
         { view: [844, 390], turned: [390, 844], size: [800, 600], picture: [800, 600] },
     ];
-    // Firefox leaves full screen when WebDriver changes its view (a phone's turning here), and
-    // leaving full screen ends the show: there the show runs in the page (Storskärm cleared).
-    const windowed = firefox;
-    if (windowed) console.log('     (phone in firefox: windowed, since a view changed by WebDriver ends its full screen)');
     for (const c of cases) {
         const name = `phone ${c.view[0]} x ${c.view[1]}, ${c.picture[0]} x ${c.picture[1]}`;
-        const browser = await launch(phoneLaunch);
+        const browser = await launch();
         const page = browser.page;
         try {
             await phoneView(page, ...c.view);
@@ -1167,10 +1041,6 @@ async function phone(url) {
                 await page.tap(rowAt.x, rowAt.y);
                 const sound = await centreOf(page, '#qv-control-1003');
                 await page.tap(sound.x, sound.y);
-                if (windowed) {
-                    const big = await centreOf(page, '#qv-control-1002');
-                    await page.tap(big.x, big.y);
-                }
                 const chosen = await page.eval(`JSON.stringify({ size: document.querySelector('#qv-dialog select').selectedOptions[0].textContent,
                     sound: document.getElementById('qv-control-1003').checked })`);
                 const ok = await centreOf(page, '#qv-control-1');
@@ -1183,7 +1053,7 @@ async function phone(url) {
                     `chose ${chosen}; ${s ? `a ${s.w} x ${s.h} picture, ${s.frames} sound frames` : 'no show'}`);
                 if (!s) throw new Error('no show');
             } else {
-                for (const k of windowed ? ['Tab', 'Space', 'Enter'] : ['Enter']) await press(page, k);
+                await press(page, 'Enter');
                 await page.waitFor(`QV.state === 'show' && QV.framesPresented > 3`, 20000, 'the show');
             }
             // The show follows a new buffer at its next frame: read once the viewport has.
@@ -1217,13 +1087,13 @@ async function phone(url) {
     }
 }
 
-// Why a browser cannot run one of the tests (or, as test:case, one case of it).
+// Why a browser cannot run one of the tests.
 const cannotRun = {
     chromium: {
         noSoundServer: 'headless Chromium here plays to no sound server',
     },
     firefox: {
-        'showEndsOnLongPress:pen': 'its WebDriver has no pen (input.performActions: "Unimplemented pointerMove for pointerType pen")',
+        phone: 'a phone is emulated by Chromium\'s DevTools protocol (Emulation.*), which Firefox does not have',
         soundAfterSuspendedDevice: 'Firefox resolves resume() only once its audio process plays again ' +
             '(about a second), so the test cannot tell when the device stopped and started',
     },
@@ -1263,8 +1133,8 @@ async function main() {
     try {
         // QV_WEB_TESTS=name,name runs only those (while working on one of them).
         const only = (process.env.QV_WEB_TESTS || '').split(',').filter((x) => x);
-        const runs = { dialogAndShow, sound, soundThroughStalls, wallClockSteps, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
-            insecurePage, contextLost, viewSizes, noSoundServer, showKeys, showEndsOnClickAndLeavingFullScreen, showEndsOnLongPress,
+        const runs = { dialogAndShow, sound, soundThroughStalls, soundAfterSuspendedDevice, windowedSilent, cancelled, noSoundCard, noWebGL,
+            insecurePage, contextLost, viewSizes, noSoundServer, showKeys, showEndsOnClickAndLeavingFullScreen,
             soundPrompt, deviceLosesTime, phone };
         for (const [name, run] of Object.entries(runs)) {
             if (only.length && !only.includes(name)) continue;

@@ -16,8 +16,7 @@
 // stays 0, so the program's streaming thread (a fiber with a turn at every swap and sleep)
 // finds no block to render and the main thread only draws. A long task or a hidden tab
 // holds the picture up, never the music; when the page runs again the show's clock and the
-// music are both where real time is (the page's performance.now(), never the wall clock,
-// which a time sync may step).
+// music are both at the wall clock's time.
 //
 // Limitations: the show runs at the display's frame rate, not as fast as it can. Sound
 // needs a secure page (an audio worklet).
@@ -50,7 +49,7 @@ EM_JS(void, qvDialogListEntry, (const char* text, int selected), {
 // Shows the form and waits for OK or cancel: dialogAnswer::cancel, else the list selection
 // with a bit for each box checked (page_constants.h).
 EM_JS(int, qvDialogRun, (), {
-    return Asyncify.handleSleep(function(wakeUp) { QV.dialogRun(QV.resumer(wakeUp)); });
+    return Asyncify.handleSleep(function(wakeUp) { QV.dialogRun(wakeUp); });
 });
 EM_JS(int, qvOpenCanvas, (int fullscreen, int width, int height), {
     return QV.openCanvas(fullscreen != 0, width, height);
@@ -61,7 +60,7 @@ EM_JS(int, qvScreenHeight, (), { return screen.height | 0; });
 EM_JS(double, qvNow, (), { return performance.now(); });
 // Lets the browser show the frame (and run its events) before the next one is drawn.
 EM_JS(void, qvYieldFrame, (int frameNumber), {
-    return Asyncify.handleSleep(function(wakeUp) { QV.yieldFrame(frameNumber, QV.resumer(wakeUp)); });
+    return Asyncify.handleSleep(function(wakeUp) { QV.yieldFrame(frameNumber, wakeUp); });
 });
 EM_JS(int, qvTakeEvent, (), { return QV.takeEvent(); });
 EM_JS(int, qvContextLost, (), { return QV.contextLost ? 1 : 0; });
@@ -70,11 +69,11 @@ EM_JS(void, qvSetLastError, (const char* text), { QV.lastError = UTF8ToString(te
 EM_JS(void, qvLastErrorText, (char* out, int size), { stringToUTF8(QV.lastError || "", out, size); });
 EM_JS(void, qvErrorBox, (const char* caption, const char* text), {
     return Asyncify.handleSleep(function(wakeUp) {
-        QV.errorBox(UTF8ToString(caption), UTF8ToString(text), QV.resumer(wakeUp));
+        QV.errorBox(UTF8ToString(caption), UTF8ToString(text), wakeUp);
     });
 });
 EM_JS(int, qvAudioOpen, (int rate), {
-    return Asyncify.handleSleep(function(wakeUp) { QV.audioOpen(rate, QV.resumer(wakeUp)); });
+    return Asyncify.handleSleep(function(wakeUp) { QV.audioOpen(rate, wakeUp); });
 });
 EM_JS(void, qvAudioStartSong, (const void* song, unsigned bytes), { QV.audioStartSong(song, bytes >>> 0); });
 EM_JS(void, qvAudioReset, (), { QV.audioReset(); });

@@ -3,7 +3,7 @@
 // WebAssembly module (qorvelint-music.wasm) and asks it for a block whenever Web Audio
 // wants more sound. Nothing on the main thread feeds it, so a long task or a hidden
 // tab neither starves it nor makes it repeat old sound: the music goes on with the
-// show's clock (the page's performance.now(), which the page keeps telling the worklet). The worklet counts the frames it has handed
+// wall clock, as the show's clock does. The worklet counts the frames it has handed
 // to Web Audio (QV.audioFramesHanded) and, as a test hook, keeps the first seconds.
 (function (qv, page) {
     'use strict';
@@ -17,7 +17,6 @@
             if (typeof AudioContext !== 'function') return;
             try {
                 audio.context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
-                startWaiting();
                 audio.context.resume().catch(function () { /* the prompt asks for a gesture */ });
             } catch (e) {
                 // The browser has Web Audio but no sound device for it.
@@ -54,17 +53,14 @@
         // that does not start has no sound device behind it (Firefox with no sound server):
         // that is the sound card's error, as on the desktop, not a prompt for a gesture.
         if (ctx.state !== 'running' && autoplayAllowed(ctx)) {
-            var graceTo = waiting.used + deviceStartGraceMs;
-            var poll = setInterval(function () {
-                if (waiting.used < Math.max(deviceStartMs, graceTo)) return;
-                clearInterval(poll);
+            var waited = setTimeout(function () {
                 ctx.removeEventListener('statechange', started);
                 qv.lastError = 'Web Audio could not start a sound device (the context stayed ' + ctx.state + ').';
                 wakeUp(0);
-            }, 50);
+            }, deviceStartMs);
             var started = function () {
                 if (ctx.state !== 'running') return;
-                clearInterval(poll);
+                clearTimeout(waited);
                 ctx.removeEventListener('statechange', started);
                 loadPlayer(ctx, wakeUp, fail);
             };
@@ -74,26 +70,9 @@
         loadPlayer(ctx, wakeUp, fail);
     };
 
-    // How long a context the browser lets run may take to start, from its making at "&Oki",
-    // before the page says that there is no sound device: the loading screen stands still
-    // meanwhile. Firefox with a sound server starts one in 0.4 to 1.6 s here; with none it
-    // never starts and says nothing. A context the loading has already given that long
-    // still gets a moment. The time is counted as the page gets it, in ticks of a tenth of a
-    // second each counting 150 ms at most: a machine so busy that the page's own timers come
-    // late is one where opening a device takes longer too, and it is given that longer.
-    var deviceStartMs = 2000, deviceStartGraceMs = 250;
-    var waiting = { used: 0, last: 0, timer: 0 };
-    function startWaiting() {
-        clearInterval(waiting.timer);
-        waiting.used = 0;
-        waiting.last = performance.now();
-        waiting.timer = setInterval(function () {
-            var now = performance.now();
-            waiting.used += Math.min(now - waiting.last, 150);
-            waiting.last = now;
-            if (!audio.context || audio.context.state === 'running' || waiting.used > 60000) clearInterval(waiting.timer);
-        }, 100);
-    }
+    // How long a context the browser lets run may take to start before the page says that
+    // there is no sound device (a busy machine can take seconds to open one).
+    var deviceStartMs = 8000;
     function autoplayAllowed(ctx) {
         try {
             return typeof navigator.getAutoplayPolicy === 'function' && navigator.getAutoplayPolicy(ctx) === 'allowed';
@@ -151,15 +130,11 @@
         qv.audioFramesSkipped = 0;
         qv.audioFramesHeld = 0;
         qv.audioStartedAt = performance.now();
-        var device = audio.context.currentTime;
-        audio.node.port.postMessage({ type: 'start', song: song, rate: rate, tapFrames: tapFrames, now: qv.audioStartedAt, device: device,
+        audio.node.port.postMessage({ type: 'start', song: song, rate: rate, tapFrames: tapFrames, wallStart: Date.now(),
                                       loseAt: hooks.audioLoseAt >= 0 ? Math.round(hooks.audioLoseAt * rate) : -1,
                                       loseFrames: Math.round(hooks.audioLoseMs / 1000 * rate) },
                                     [song]);
         playing = true;
-        // The show's clock for the worklet, which has none of its own that follows it
-        // (music-worklet.js, onClock).
-        clockTimer = setInterval(tellClock, 100);
         // A mouse's press is a gesture at once, a finger's only when it lifts.
         ['pointerdown', 'pointerup', 'keydown', 'touchend'].forEach(function (type) {
             window.addEventListener(type, onGesture, true);
@@ -173,13 +148,7 @@
     // stopped. Every gesture asks it to run; while it does not, after half a second, the
     // prompt says what to do. While the prompt is up, a tap or click only turns the sound on
     // (the show runs on); a key still ends the show, as always.
-    var playing = false, promptTimer = 0, clockTimer = 0;
-    function tellClock() {
-        if (audio.node && audio.context)
-            audio.node.port.postMessage({ type: 'clock', now: performance.now(), device: audio.context.currentTime });
-    }
-    // At once when the page runs again, rather than at the next tick of a throttled timer.
-    document.addEventListener('visibilitychange', function () { if (playing) tellClock(); });
+    var playing = false, promptTimer = 0;
     function onGesture() {
         var ctx = audio.context;
         if (playing && ctx && ctx.state !== 'running' && ctx.state !== 'closed')
@@ -188,7 +157,6 @@
     function watchState() {
         var ctx = audio.context;
         if (!playing || !ctx) return;
-        tellClock();
         if (ctx.state === 'running') {
             clearTimeout(promptTimer);
             promptTimer = 0;
@@ -217,8 +185,6 @@
     }
     function stopWatching() {
         playing = false;
-        clearInterval(clockTimer);
-        clockTimer = 0;
         clearTimeout(promptTimer);
         promptTimer = 0;
         hidePrompt();

@@ -51,21 +51,6 @@ var QV = (function () {
         return hooks;
     }
 
-    // A wait of the program's (Asyncify.handleSleep) resumed from the page's side. The
-    // program may end inside it (an error box's OK goes on to exit): emscripten ends it by
-    // throwing its ExitStatus up the stack, which here is the page's event handler that
-    // resumed the wait. The program has ended as it should by then (the page told, the
-    // music stopped): the throw stops here rather than showing as an uncaught error.
-    function resumer(wakeUp) {
-        return function (value) {
-            try {
-                wakeUp(value);
-            } catch (e) {
-                if (!(e && e.name === 'ExitStatus')) throw e;
-            }
-        };
-    }
-
     // The helpers every piece uses.
     qvPage.$ = function (id) { return document.getElementById(id); };
     qvPage.status = function (text) { var s = qvPage.$('qv-status'); if (s) s.textContent = text; };
@@ -79,6 +64,5 @@ var QV = (function () {
         audioTap: null,     // Int16Array of the first seconds handed to Web Audio
         lastError: '',      // the browser's reason for the failure just reported
         contextLost: false, // the canvas's WebGL context has been lost
-        resumer: resumer,
     };
 })();

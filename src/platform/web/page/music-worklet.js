@@ -6,8 +6,7 @@ class QvPlayer extends AudioWorkletProcessor {
     super();
     this.player = null; this.playing = false; this.frames = 0; this.skip = 0;
     this.block = null; this.blockAt = 0; this.tap = null; this.tapAt = 0;
-    this.rate = 44100; this.start = 0; this.lastNow = 0; this.skipped = 0; this.hold = 0; this.held = 0;
-    this.offset = 0; this.offsets = [];
+    this.rate = 44100; this.wallStart = 0; this.lastWall = 0; this.skipped = 0; this.hold = 0; this.held = 0;
     this.late = new Float64Array(172); this.lateCount = 0; this.usual = null; this.loseAt = -1; this.lose = 0;
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
@@ -31,43 +30,20 @@ class QvPlayer extends AudioWorkletProcessor {
       if (at) new Uint8Array(p.memory.buffer, at, song.length).set(song);
       this.playing = at !== 0 && p.qvmStart(m.rate) === 1;
       this.frames = 0; this.skip = 0; this.block = null; this.blockAt = 0;
-      this.rate = m.rate; this.start = m.now; this.lastNow = 0; this.skipped = 0; this.lateCount = 0;
-      this.offsets = []; this.onClock(m.now, m.device);
+      this.rate = m.rate; this.wallStart = m.wallStart; this.lastWall = 0; this.skipped = 0; this.lateCount = 0;
       this.usual = null;
       this.hold = 0; this.held = 0;
       this.loseAt = m.loseAt; this.lose = m.loseFrames;
       if (m.tapFrames > 0) { this.tap = new Int16Array(m.tapFrames * 2); this.tapAt = 0; }
       this.port.postMessage({type: "started", ok: this.playing});
-    } else if (m.type === "clock") {
-      this.onClock(m.now, m.device);
     } else if (m.type === "stop") {
       this.playing = false;
     }
   }
-  // The show's clock (the page's performance.now()) as the worklet can read it. It has no
-  // clock of its own that the page shares: no performance.now() in an AudioWorkletGlobalScope
-  // (neither Chromium nor Firefox has one), and its Date.now() is the wall clock, which a time
-  // sync may step. So the page tells it, when the song starts and every tenth of a second
-  // after ("clock"), its performance.now() and the context's currentTime read together, and
-  // in between the worklet counts the device's frames (currentFrame, the same clock as
-  // currentTime, which never steps). The pair does not depend on how late the message comes,
-  // but the page's currentTime may be a little behind the device (it is updated from the
-  // audio thread): that makes an offset too large, so the smallest of the last three is
-  // taken. A device that loses time against the page's clock, or stops, raises the offset by
-  // what it lost; a page that is busy or hidden sends fewer messages, and the device's frames
-  // carry the clock meanwhile.
-  onClock(pageNow, deviceSeconds) {
-    this.offsets.push(pageNow - deviceSeconds * 1000);
-    if (this.offsets.length > 3) this.offsets.shift();
-    this.offset = Math.min(...this.offsets);
-  }
-  clockNow() {
-    return currentFrame / sampleRate * 1000 + this.offset;
-  }
-  // The music keeps the show's clock since the song was started (m.now, the page's clock
-  // then). How far it is behind is read at every quantum; a reading is off by the lateness of
-  // the clock's messages, so the figure taken is the median of the last half second's, every
-  // eighth of a second. The first such figure
+  // The music keeps the show's clock, the wall clock since the song was started (the page's
+  // Date.now() then, m.wallStart). How far it is behind is read at every quantum; Web Audio
+  // asks for quanta in bursts, so one reading is off by up to a burst, and the figure taken
+  // is the median of the last half second's, every eighth of a second. The first such figure
   // within a block (20 ms) of the clock is the music's usual place (the time the song took to
   // start); one more than a block from that, the music passes over what it is behind, or,
   // ahead (a device filling its buffer again after a stop), waits in silence.
@@ -75,10 +51,10 @@ class QvPlayer extends AudioWorkletProcessor {
   // device that did not call for a quarter of a second) it is behind by the whole stop, so
   // one reading is enough to pass over that at once; the median then does the rest.
   keepTime(now) {
-    const behind = (now - this.start) / 1000 * this.rate - this.frames - this.skip + this.hold;
+    const behind = (now - this.wallStart) / 1000 * this.rate - this.frames - this.skip + this.hold;
     const block = this.rate / 50, usual = this.usual === null ? 0 : this.usual;
-    const stopped = !this.lastNow || now - this.lastNow > 250;
-    this.lastNow = now;
+    const stopped = !this.lastWall || now - this.lastWall > 250;
+    this.lastWall = now;
     if (stopped) {
       this.lateCount = 0;
       if (behind - usual > 5 * block) this.skip += Math.round(behind - usual);
@@ -118,10 +94,10 @@ class QvPlayer extends AudioWorkletProcessor {
       this.blockAt = 0;
     };
     // The test hook ?audiolose: a device that loses time, here quanta the music never sees.
-    const now = this.clockNow();
+    const now = Date.now();
     if (this.loseAt >= 0 && this.frames >= this.loseAt && this.lose > 0) {
       this.lose -= left.length;
-      this.lastNow = now;
+      this.lastWall = now;
       left.fill(0); right.fill(0);
       return true;
     }

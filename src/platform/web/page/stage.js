@@ -31,73 +31,20 @@
         events.push(pageEvent.keyDown);
         e.preventDefault();
     };
-    // A click or a tap on the stage ends the show as a key does, on the gesture's last event,
-    // so that nothing of it is left over for the end page under the finger. A mouse's last
-    // event is its click. A finger or a pen makes a click only when lifted soon (Firefox
-    // sends none for a touch held 300 ms or longer, Chromium none after a long press), so
-    // for them the lifting ends the show: one finger or pen down on the stage and up again
-    // there, near where it went down (a swipe is not a tap), with no second one meanwhile
-    // (nor a pinch) and not taken over by the browser (pointercancel). What would still
-    // follow that lifting (the mouse events a touch is translated into, its click, a long
-    // press's context menu) is held back from the page until the next press or key.
-    // While the sound's prompt is up (audio.js), a tap or click only turns the sound on:
-    // page.audio.takesGesture says so when the pointer goes down.
-    var tapSlop = 24; // CSS px a finger may wander and still tap
-    var pointerForSound = false, pointerType = '';
-    var down = {}, downCount = 0;
-    var tap = null;   // the finger or pen that may still make a tap: { id, x, y, forSound }
-    var holdingBack = false;
+    // A click or a tap on the stage ends the show as a key does. The click, the last event of
+    // a tap, so that nothing of the tap is left over for the page under the finger when the
+    // show has gone. While the sound's prompt is up (audio.js), a tap or click only turns the
+    // sound on: page.audio.takesGesture says so at the pointerdown.
+    var pointerForSound = false;
     function onStagePointerDown(e) {
         pointerForSound = !!(page.audio && page.audio.takesGesture && page.audio.takesGesture());
-        pointerType = e.pointerType;
-        if (e.pointerType === 'mouse' || qv.state !== 'show') return;
-        if (e.target.closest && e.target.closest('.qv-error')) return;
-        if (!down[e.pointerId]) ++downCount;
-        down[e.pointerId] = true;
-        tap = downCount === 1 ? { id: e.pointerId, x: e.clientX, y: e.clientY, forSound: pointerForSound } : null;
     }
-    function pointerGone(e) {
-        if (!down[e.pointerId]) return false;
-        delete down[e.pointerId];
-        --downCount;
-        var t = tap;
-        if (!t || t.id !== e.pointerId) return false;
-        tap = null;
-        return true;
-    }
-    function onPointerUp(e) {
-        var t = tap;
-        if (!pointerGone(e)) return;
-        var r = $('qv-stage').getBoundingClientRect();
-        var onStage = e.clientX >= r.left && e.clientX < r.right && e.clientY >= r.top && e.clientY < r.bottom;
-        if (!onStage || Math.abs(e.clientX - t.x) > tapSlop || Math.abs(e.clientY - t.y) > tapSlop) return;
-        if (t.forSound || qv.state !== 'show') return;
-        holdingBack = true;
-        endShow();
-    }
-    function onPointerCancel(e) { pointerGone(e); }
     function onStageClick(e) {
-        var forSound = pointerForSound;
-        pointerForSound = false;
-        // A finger's or a pen's click: its lifting has done what there was to do.
-        if (forSound || (pointerType && pointerType !== 'mouse')) return;
+        if (pointerForSound) { pointerForSound = false; return; }
         if (e.target.closest && e.target.closest('.qv-error')) return;
         e.preventDefault();
         endShow();
     }
-    // The rest of an ending tap, and a finger's or pen's context menu on the stage.
-    function holdBack(e) {
-        var onStage = $('qv-stage').classList.contains('qv-running') && downCount > 0;
-        if (!holdingBack && !(e.type === 'contextmenu' && onStage)) return;
-        e.preventDefault();
-        e.stopPropagation();
-    }
-    ['touchend', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'].forEach(function (type) {
-        window.addEventListener(type, holdBack, { capture: true, passive: false });
-    });
-    function stopHoldingBack() { holdingBack = false; }
-    window.addEventListener('pointerdown', stopHoldingBack, true);
-    window.addEventListener('keydown', stopHoldingBack, true);
     // Leaving full screen (Escape, the back gesture) ends a show that runs in full screen,
     // as Escape does on the desktop; the browser gives the page no Escape there. Full screen
     // that ends because the user went elsewhere (Ctrl+T, another tab or window) leaves the
@@ -154,11 +101,6 @@
         var stage = $('qv-stage');
         stage.addEventListener('pointerdown', onStagePointerDown);
         stage.addEventListener('click', onStageClick);
-        window.addEventListener('pointerup', onPointerUp, true);
-        window.addEventListener('pointercancel', onPointerCancel, true);
-        down = {};
-        downCount = 0;
-        tap = null;
         wasFullscreen = !!document.fullscreenElement;
         document.addEventListener('fullscreenchange', onFullscreenChange);
         canvas.focus();
@@ -212,8 +154,6 @@
         var stage = $('qv-stage');
         stage.removeEventListener('pointerdown', onStagePointerDown);
         stage.removeEventListener('click', onStageClick);
-        window.removeEventListener('pointerup', onPointerUp, true);
-        window.removeEventListener('pointercancel', onPointerCancel, true);
         document.removeEventListener('fullscreenchange', onFullscreenChange);
         if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function () {});
         var canvas = $('qv-canvas');
