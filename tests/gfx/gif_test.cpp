@@ -4,6 +4,7 @@
 #include "gfx/texture_bank.h"
 #include "gif_reference.h"
 #include "support/files.h"
+#include "support/sanitized.h"
 
 #include "embedded.h"
 #include "pictures/gif_writer.h"
@@ -326,21 +327,6 @@ TEST(GifDecoder, TinyFileDecodes)
     freeGifPicture(&pic);
 }
 
-// The address space ends room bytes past what the process holds now, so a larger
-// allocation fails (malloc returns null) while the test's own small ones still succeed.
-void limitAddressSpace(size_t room)
-{
-    long pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-    const rlimit both{limit, limit};
-    setrlimit(RLIMIT_AS, &both);
-}
-
 // The 2 x 2 file said to be 4,096 x 4,096 (screen and image): the decoder needs 16 MB for
 // its indices, has 4, and must refuse; written through null, its four pixels would crash.
 [[noreturn]] void decodeWithoutRoom()
@@ -371,7 +357,7 @@ void limitAddressSpace(size_t room)
 
 TEST(GifDecoder, PictureWithoutRoomIsRefusedNotWrittenThroughNull)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_SANITIZED
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead of returning null";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");

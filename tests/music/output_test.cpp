@@ -207,20 +207,6 @@ TEST_F(OutputTest, DevicePositionWrapAroundKeepsTheRingPosition)
 }
 
 namespace {
-// Leaves the process room for this many more bytes of address space than it has now.
-void limitAddressSpace(size_t room)
-{
-    long pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-    const rlimit both{limit, limit};
-    setrlimit(RLIMIT_AS, &both);
-}
-
 [[noreturn]] void playWithNoRoomForItsBuffers()
 {
     headlessSetAudioAvailable(true);
